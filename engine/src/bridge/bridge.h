@@ -1,0 +1,16 @@
+// The C++ side of the C ABI: flattened host streams to TokenStreams and back,
+// with every exception stopped here.
+#pragma once
+
+#include "io_forward/bridge.h"
+#include "lib/parse_input.h"
+
+namespace iofwd::bridge {
+
+// Converts `input`, runs parse_input with `step`, and fills `out` with the
+// resulting tokens, or with an abort message when anything was thrown (an
+// engine abort, a malformed input array, even bad_alloc). Never throws.
+void run_derive(const iofwd_stream* input, const detail::ExpansionStep& step,
+                iofwd_output* out) noexcept;
+
+}  // namespace iofwd::bridge

@@ -1,0 +1,25 @@
+// The lexer: Rust source text to token trees, as the compiler tokenizes it.
+//
+// Whitespace and ordinary comments vanish; doc comments become `#[doc = "…"]`
+// (`#![doc = "…"]` for inner ones) with the string escaped as the compiler does;
+// lifetimes are a joint `'` followed by an identifier; punctuation is one token
+// per character, joint when the next character is punctuation too; literals
+// keep their exact source text, suffix included.
+#pragma once
+
+#include <string_view>
+
+#include "support/result.h"
+#include "tokens/source_map.h"
+#include "tokens/token.h"
+
+namespace iofwd::tokens {
+
+// Lexes `text`. With a map, every token gets a fresh span recorded in it; without
+// one, every token carries the call site (for fixed text the engine composes).
+// Errors (unterminated literal or comment, unbalanced delimiter, stray
+// character) carry the span of the offending text, recorded in the map when
+// there is one.
+Result<TokenStream> lex(std::string_view text, SourceMap* map = nullptr);
+
+}  // namespace iofwd::tokens
