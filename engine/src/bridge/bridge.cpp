@@ -1,0 +1,256 @@
+// The C ABI boundary: host token arrays in, engine TokenStreams through the
+// pipeline, host token arrays out.
+//
+// The host's array is untrusted input: every field a cursor or a copy relies on
+// is checked before the engine sees it, so a malformed array becomes an abort
+// message instead of undefined behaviour. The engine's result is checked the
+// same way before it is handed back, so a host can rebuild it without checks of
+// its own deciding memory safety. Nothing thrown gets past this file: the
+// extern "C" functions have no exception specifier in the public header, so
+// they forward to noexcept functions that catch everything.
+#include "bridge/bridge.h"
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/result.h"
+#include "tokens/token.h"
+
+namespace iofwd::bridge {
+namespace {
+
+// What an iofwd_output owns, behind its `internal` pointer.
+struct Storage {
+  std::vector<iofwd_token> tokens;
+  std::string text;
+  std::string message;
+};
+
+// Used when not even the storage for a message can be allocated; static so that
+// reporting it allocates nothing.
+constexpr std::string_view kOutOfMemory = "io-forward: out of memory";
+
+[[noreturn]] void malformed(const char* which, size_t index, const char* what) {
+  std::string m = "io-forward: malformed ";
+  m += which;
+  m += " token array: entry ";
+  m += std::to_string(index);
+  m += ' ';
+  m += what;
+  abort_derive(std::move(m));
+}
+
+bool is_punct_char(uint8_t c) {
+  // The characters the compiler accepts in a Punct, and no others.
+  static constexpr char kPunct[] = "=<>!~+-*/%^&|@.,;:#$?'";
+  return c != 0 && std::memchr(kPunct, c, sizeof kPunct - 1) != nullptr;
+}
+
+// Checks everything that conversion and cursors rely on. Fields that a kind does
+// not use are ignored, except `size`: cursors skip `size` entries after any
+// token, so it must be 0 outside groups.
+void validate(const iofwd_token* tokens, size_t len, size_t text_len, const char* which) {
+  std::vector<size_t> ends;  // one past the last entry of each open group
+  for (size_t i = 0; i < len; ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    const size_t limit = ends.empty() ? len : ends.back();
+    const iofwd_token& t = tokens[i];
+    switch (t.kind) {
+      case IOFWD_GROUP:
+        if (t.delimiter > IOFWD_NONE) malformed(which, i, "has an unknown delimiter");
+        if (t.size > limit - i - 1) malformed(which, i, "is a group that overruns its parent");
+        ends.push_back(i + 1 + t.size);
+        continue;
+      case IOFWD_PUNCT:
+        if (t.spacing > IOFWD_JOINT) malformed(which, i, "has an unknown spacing");
+        if (!is_punct_char(t.punct)) malformed(which, i, "is not a punctuation character");
+        break;
+      case IOFWD_IDENT:
+      case IOFWD_LITERAL:
+        if (t.text_len == 0) malformed(which, i, "has empty text");
+        if (t.text_start > text_len || t.text_len > text_len - t.text_start)
+          malformed(which, i, "has text outside the text buffer");
+        break;
+      default:
+        malformed(which, i, "has an unknown kind");
+    }
+    if (t.size != 0) malformed(which, i, "is not a group but has contents");
+  }
+}
+
+tokens::TokenStream from_host(const iofwd_stream* input) {
+  if (input == nullptr) abort_derive("io-forward: no input stream");
+  if (input->len != 0 && input->tokens == nullptr)
+    abort_derive("io-forward: input stream without its token array");
+  if (input->text_len != 0 && input->text == nullptr)
+    abort_derive("io-forward: input stream without its text buffer");
+  validate(input->tokens, input->len, input->text_len, "input");
+
+  tokens::TokenStream stream;
+  stream.reserve(input->len);
+  for (size_t i = 0; i < input->len; ++i) {
+    const iofwd_token& h = input->tokens[i];
+    tokens::Token t;
+    t.kind = static_cast<tokens::Kind>(h.kind);
+    t.span = tokens::Span{h.span};
+    switch (t.kind) {
+      case tokens::Kind::Group:
+        t.delimiter = static_cast<tokens::Delimiter>(h.delimiter);
+        t.size = h.size;
+        break;
+      case tokens::Kind::Punct:
+        t.spacing = static_cast<tokens::Spacing>(h.spacing);
+        t.punct = static_cast<char>(h.punct);
+        break;
+      case tokens::Kind::Ident:
+      case tokens::Kind::Literal:
+        t.text.assign(input->text + h.text_start, h.text_len);
+        break;
+    }
+    stream.push_raw(std::move(t));
+  }
+  return stream;
+}
+
+std::unique_ptr<Storage> to_host(const tokens::TokenStream& stream) {
+  auto storage = std::make_unique<Storage>();
+  const std::vector<tokens::Token>& in = stream.tokens();
+  storage->tokens.reserve(in.size());
+  for (const tokens::Token& t : in) {
+    iofwd_token h{};
+    h.kind = static_cast<uint8_t>(t.kind);
+    h.span = t.span.id;
+    h.size = t.size;
+    switch (t.kind) {
+      case tokens::Kind::Group:
+        h.delimiter = static_cast<uint8_t>(t.delimiter);
+        break;
+      case tokens::Kind::Punct:
+        h.spacing = static_cast<uint8_t>(t.spacing);
+        h.punct = static_cast<uint8_t>(t.punct);
+        break;
+      case tokens::Kind::Ident:
+      case tokens::Kind::Literal:
+        // Offsets are 32-bit in the ABI.
+        if (t.text.size() > UINT32_MAX - storage->text.size())
+          abort_derive("io-forward: output text exceeds 4 GiB");
+        h.text_start = static_cast<uint32_t>(storage->text.size());
+        h.text_len = static_cast<uint32_t>(t.text.size());
+        storage->text += t.text;
+        break;
+    }
+    storage->tokens.push_back(h);
+  }
+  validate(storage->tokens.data(), storage->tokens.size(), storage->text.size(), "output");
+  return storage;
+}
+
+void publish(iofwd_output* out, std::unique_ptr<Storage> storage) noexcept {
+  out->stream.tokens = storage->tokens.data();
+  out->stream.len = storage->tokens.size();
+  out->stream.text = storage->text.data();
+  out->stream.text_len = storage->text.size();
+  out->internal = storage.release();
+}
+
+void publish_static_abort(iofwd_output* out, std::string_view message) noexcept {
+  *out = iofwd_output{};
+  out->abort_message = message.data();
+  out->abort_message_len = message.size();
+}
+
+void publish_abort(iofwd_output* out, std::string_view message) noexcept {
+  *out = iofwd_output{};
+  try {
+    auto storage = std::make_unique<Storage>();
+    storage->message.assign(message.data(), message.size());
+    out->abort_message = storage->message.data();
+    out->abort_message_len = storage->message.size();
+    out->internal = storage.release();
+  } catch (...) {
+    publish_static_abort(out, kOutOfMemory);
+  }
+}
+
+// Runs `body`, which returns the finished storage, and publishes it or whatever
+// stopped it. `out` is written only here, so a failure leaves no partial output.
+template <class Body>
+void guarded(iofwd_output* out, Body&& body) noexcept {
+  if (out == nullptr) return;
+  *out = iofwd_output{};
+  try {
+    publish(out, body());
+  } catch (const detail::Abort& abort) {
+    publish_abort(out, abort.message);
+  } catch (const std::bad_alloc&) {
+    publish_static_abort(out, kOutOfMemory);
+  } catch (const std::exception& e) {
+    publish_abort(out, e.what());
+  } catch (...) {
+    publish_static_abort(out, "io-forward: the engine threw an unknown exception");
+  }
+}
+
+std::unique_ptr<Storage> convert_and_run(const iofwd_stream* input,
+                                         const detail::ExpansionStep& step) {
+  return to_host(detail::parse_input(from_host(input), step));
+}
+
+std::string_view text_arg(const char* text, size_t len, const char* what) {
+  if (len == 0) return {};
+  if (text == nullptr) abort_derive(std::string("io-forward: null ") + what);
+  return std::string_view(text, len);
+}
+
+void derive_trait(const iofwd_stream* input, const char* path, size_t path_len,
+                  const char* definition, size_t definition_len, const char* const* assoc_names,
+                  const size_t* assoc_lens, size_t n_assoc, iofwd_output* out) noexcept {
+  guarded(out, [&] {
+    const std::string_view path_text = text_arg(path, path_len, "trait path");
+    const std::string_view definition_text =
+        text_arg(definition, definition_len, "trait definition");
+    if (n_assoc != 0 && (assoc_names == nullptr || assoc_lens == nullptr))
+      abort_derive("io-forward: null associated type names");
+    std::vector<std::string> assoc;
+    assoc.reserve(n_assoc);
+    for (size_t i = 0; i < n_assoc; ++i)
+      assoc.emplace_back(text_arg(assoc_names[i], assoc_lens[i], "associated type name"));
+    // parse_input runs the step at most once, so it may take the names.
+    const detail::ExpansionStep step = [&](ast::EnumData data) {
+      return detail::derive_from_text(data, path_text, definition_text, std::move(assoc));
+    };
+    return convert_and_run(input, step);
+  });
+}
+
+void output_free(iofwd_output* out) noexcept {
+  if (out == nullptr) return;
+  delete static_cast<Storage*>(out->internal);
+  *out = iofwd_output{};
+}
+
+}  // namespace
+
+void run_derive(const iofwd_stream* input, const detail::ExpansionStep& step,
+                iofwd_output* out) noexcept {
+  guarded(out, [&] { return convert_and_run(input, step); });
+}
+
+}  // namespace iofwd::bridge
+
+extern "C" void iofwd_derive_trait(const iofwd_stream* input, const char* path, size_t path_len,
+                                   const char* definition, size_t definition_len,
+                                   const char* const* assoc_names, const size_t* assoc_lens,
+                                   size_t n_assoc, iofwd_output* out) {
+  iofwd::bridge::derive_trait(input, path, path_len, definition, definition_len, assoc_names,
+                              assoc_lens, n_assoc, out);
+}
+
+extern "C" void iofwd_output_free(iofwd_output* out) { iofwd::bridge::output_free(out); }

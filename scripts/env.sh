@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# Sourced by the other scripts: makes sure the tools the build and the tests
+# need are there, installing what is missing. Only this file installs anything.
+#
+# Tools: cargo and rustc (the toolchain under ~/.cargo when cargo is not on
+# PATH yet, else Debian's), cmake, a C++ compiler and GoogleTest.
+
+if ! command -v cargo >/dev/null 2>&1 && [ -f "$HOME/.cargo/env" ]; then
+  # shellcheck disable=SC1091
+  . "$HOME/.cargo/env"
+fi
+
+iofwd_apt_install() {
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  # A fresh machine may have no package lists yet; fetch them only then.
+  if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"; then
+    $sudo apt-get update &&
+      $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"
+  fi
+}
+
+iofwd_missing=()
+for iofwd_pkg in cmake g++ libgtest-dev; do
+  if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    iofwd_missing+=("$iofwd_pkg")
+  fi
+done
+if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
+  iofwd_missing+=(cargo rustc)
+fi
+if [ "${#iofwd_missing[@]}" -ne 0 ]; then
+  echo "env.sh: installing ${iofwd_missing[*]}" >&2
+  iofwd_apt_install "${iofwd_missing[@]}" || {
+    echo "env.sh: could not install ${iofwd_missing[*]}" >&2
+    return 1
+  }
+fi
+unset iofwd_missing iofwd_pkg

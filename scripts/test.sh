@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ engine's through CMake and CTest, then the Rust
+# workspace's through cargo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/env.sh
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake -S . -B build
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+# --locked: the committed lock file (version 3, for Debian's cargo) must
+# already be right.
+cargo test --workspace --locked
