@@ -1,0 +1,98 @@
+//! UI tests with the real rustc: every fixture under `tests/ui/fail` must be
+//! rejected with exactly the diagnostics of its `.stderr` snapshot (message
+//! and underlined region), every fixture under `tests/ui/pass` must compile
+//! with `-D warnings` and print nothing.
+//!
+//! `IOFWD_BLESS=1 cargo test --test compile_fail` rewrites the snapshots;
+//! read every rewritten one before committing it.
+//!
+//! The failing fixtures are laid out by hand, not by rustfmt: where the line
+//! breaks fall decides how rustc draws a region that spans several lines.
+
+mod support;
+
+use std::fs;
+use support::{assert_all_ok, check, crate_dir, fixtures, par_map, scratch_dir, Expect};
+
+#[test]
+fn rejected_enums_match_their_snapshots() {
+    let files = fixtures("tests/ui/fail");
+    let mut reports = par_map(&files, |file| check(file, Expect::Fail));
+    // A snapshot whose fixture was renamed or removed would pass unnoticed.
+    for entry in fs::read_dir(crate_dir().join("tests/ui/fail")).unwrap() {
+        let path = entry.unwrap().path();
+        if path.extension().map_or(false, |e| e == "stderr") && !path.with_extension("rs").is_file()
+        {
+            reports.push(Some(format!(
+                "{}: snapshot without a fixture",
+                path.display()
+            )));
+        }
+    }
+    assert_all_ok(reports);
+}
+
+#[test]
+fn accepted_enums_compile_cleanly() {
+    let files = fixtures("tests/ui/pass");
+    assert_all_ok(par_map(&files, |file| check(file, Expect::Pass)));
+}
+
+/// Whatever nesting depth rustc itself survives, the derives must survive
+/// too, without overflowing the compiler's stack. Current rustc accepts a
+/// field type nested 3,000 deep; older ones give up earlier, so each shape
+/// is tried at the deepest level that the same file without the derive
+/// compiles at.
+#[test]
+fn deeply_nested_field_types_are_accepted() {
+    let shapes: [(&str, fn(usize) -> String); 3] = [
+        ("boxes", |depth| nest(depth, "Box<", "u8", ">")),
+        ("parens", |depth| nest(depth, "(", "u8", ")")),
+        // A type parameter at the bottom must be found to bound the type;
+        // rustc alone overflows on this shape before 3,000.
+        ("generic_boxes", |depth| nest(depth / 2, "Box<", "T", ">")),
+    ];
+    let dir = scratch_dir().join("deep");
+    fs::create_dir_all(&dir).unwrap();
+    let reports = par_map(&shapes, |&(name, shape)| {
+        let write = |depth: usize, derive: bool| {
+            let suffix = if derive { "" } else { "_without_derive" };
+            let path = dir.join(format!("{}_{}{}.rs", name, depth, suffix));
+            fs::write(&path, deep_source(&shape(depth), derive)).unwrap();
+            path
+        };
+        let depth = [3000, 1500, 750]
+            .iter()
+            .copied()
+            .find(|&depth| check(&write(depth, false), Expect::Pass).is_none());
+        match depth {
+            Some(depth) => check(&write(depth, true), Expect::Pass),
+            None => Some(format!(
+                "{}: rustc rejects even the shallowest nesting without a derive",
+                name
+            )),
+        }
+    });
+    assert_all_ok(reports);
+}
+
+fn nest(depth: usize, open: &str, inner: &str, close: &str) -> String {
+    format!("{}{}{}", open.repeat(depth), inner, close.repeat(depth))
+}
+
+fn deep_source(ty: &str, derive: bool) -> String {
+    format!(
+        "#![allow(unused_parens)]\n\
+         pub mod wrap {{\n{wrap}}}\n\
+         use wrap::W;\n\
+         {derive}\n\
+         pub enum Deep<T> {{\n    A(W<{ty}>),\n    B(W<T>),\n}}\n",
+        wrap = include_str!("ui/pass/common/wrap.rs"),
+        derive = if derive {
+            "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]"
+        } else {
+            ""
+        },
+        ty = ty
+    )
+}

@@ -1,0 +1,437 @@
+//! The machinery behind the UI tests: build the io-forward proc macro once
+//! with the toolchain that runs the tests, compile fixture files against it
+//! with the real rustc, and compare what rustc printed with a committed
+//! snapshot. Cargo is called with its own target directory so that it never
+//! waits on the lock that the outer `cargo test` holds.
+//!
+//! Nothing here may need a newer standard library than Rust 1.63.
+
+#![allow(dead_code)]
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+
+/// Set to `1` to write the snapshots instead of comparing against them.
+pub const BLESS_VAR: &str = "IOFWD_BLESS";
+
+/// The crate's directory; rustc runs there so that diagnostics name fixtures
+/// as `tests/ui/...`, the same on every machine.
+pub fn crate_dir() -> PathBuf {
+    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+}
+
+/// Scratch space that cargo reserves for integration tests.
+pub fn scratch_dir() -> PathBuf {
+    PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("io-forward-ui")
+}
+
+pub fn blessing() -> bool {
+    env::var_os(BLESS_VAR).map_or(false, |v| v == "1")
+}
+
+fn cargo() -> OsString {
+    env::var_os("CARGO").unwrap_or_else(|| "cargo".into())
+}
+
+/// The rustc of the running toolchain: `RUSTC` if set, else the one beside
+/// `CARGO` (rustup and Debian both install them side by side), else `rustc`.
+pub fn rustc() -> PathBuf {
+    if let Some(rustc) = env::var_os("RUSTC") {
+        return PathBuf::from(rustc);
+    }
+    if let Some(cargo) = env::var_os("CARGO") {
+        let beside = Path::new(&cargo).with_file_name(format!("rustc{}", env::consts::EXE_SUFFIX));
+        if beside.is_file() {
+            return beside;
+        }
+    }
+    PathBuf::from("rustc")
+}
+
+// Several tests of one binary share one build; `Mutex::new` is const since
+// Rust 1.63, which `OnceLock` is not available on.
+static ARTIFACT: Mutex<Option<Result<PathBuf, String>>> = Mutex::new(None);
+
+/// Path of the built proc-macro library, building it on first use.
+pub fn proc_macro_artifact() -> PathBuf {
+    let mut slot = ARTIFACT.lock().unwrap_or_else(|e| e.into_inner());
+    if slot.is_none() {
+        *slot = Some(build_proc_macro());
+    }
+    match slot.as_ref().unwrap() {
+        Ok(path) => path.clone(),
+        Err(message) => panic!("{}", message),
+    }
+}
+
+fn build_proc_macro() -> Result<PathBuf, String> {
+    let output = Command::new(cargo())
+        .arg("build")
+        .arg("--lib")
+        .arg("--offline")
+        .arg("--message-format=json")
+        .arg("--manifest-path")
+        .arg(crate_dir().join("Cargo.toml"))
+        .arg("--target-dir")
+        .arg(scratch_dir().join("target"))
+        .output()
+        .map_err(|e| format!("cannot run cargo: {}", e))?;
+    let stdout = String::from_utf8_lossy(&output.stdout);
+    let mut artifact = None;
+    let mut rendered = String::new();
+    for line in stdout.lines() {
+        if line.contains(r#""reason":"compiler-message""#) {
+            if let Some(text) = json_string_field(line, "rendered") {
+                rendered.push_str(&text);
+            }
+        }
+        if line.contains(r#""reason":"compiler-artifact""#) && line.contains(r#""proc-macro""#) {
+            artifact = json_string_array_field(line, "filenames")
+                .into_iter()
+                .flatten()
+                .next();
+        }
+    }
+    match artifact {
+        Some(path) if output.status.success() => Ok(PathBuf::from(path)),
+        _ => Err(format!(
+            "building the io-forward proc macro failed ({})\n{}{}",
+            output.status,
+            rendered,
+            String::from_utf8_lossy(&output.stderr)
+        )),
+    }
+}
+
+/// The value of `"key":"…"` in one line of cargo's JSON, unescaped.
+fn json_string_field(line: &str, key: &str) -> Option<String> {
+    let start = line.find(&format!("\"{}\":\"", key))? + key.len() + 3;
+    parse_json_string(&line[start..]).map(|(s, _)| s)
+}
+
+/// The strings of `"key":["…","…"]` in one line of cargo's JSON.
+fn json_string_array_field(line: &str, key: &str) -> Option<Vec<String>> {
+    let mut rest = &line[line.find(&format!("\"{}\":[", key))? + key.len() + 4..];
+    let mut items = Vec::new();
+    loop {
+        rest = rest.trim_start_matches(',');
+        if rest.starts_with(']') {
+            return Some(items);
+        }
+        let (item, used) = parse_json_string(rest.strip_prefix('"')?)?;
+        items.push(item);
+        rest = &rest[1 + used..];
+    }
+}
+
+/// Parses the body of a JSON string (after its opening quote); returns the
+/// text and the number of bytes used, closing quote included.
+fn parse_json_string(text: &str) -> Option<(String, usize)> {
+    let mut out = String::new();
+    let mut chars = text.char_indices();
+    let mut pending_high: Option<u32> = None;
+    while let Some((i, c)) = chars.next() {
+        match c {
+            '"' => return Some((out, i + 1)),
+            '\\' => {
+                let (_, e) = chars.next()?;
+                let simple = match e {
+                    'n' => Some('\n'),
+                    't' => Some('\t'),
+                    'r' => Some('\r'),
+                    'b' => Some('\u{8}'),
+                    'f' => Some('\u{c}'),
+                    '"' | '\\' | '/' => Some(e),
+                    'u' => None,
+                    _ => return None,
+                };
+                if let Some(s) = simple {
+                    out.push(s);
+                    continue;
+                }
+                let mut code = 0;
+                for _ in 0..4 {
+                    code = code * 16 + chars.next()?.1.to_digit(16)?;
+                }
+                // Characters outside the basic plane come as surrogate pairs.
+                match (pending_high.take(), code) {
+                    (None, 0xD800..=0xDBFF) => pending_high = Some(code),
+                    (Some(high), 0xDC00..=0xDFFF) => out.push(char::from_u32(
+                        0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00),
+                    )?),
+                    (_, code) => out.push(char::from_u32(code).unwrap_or('\u{FFFD}')),
+                }
+            }
+            _ => out.push(c),
+        }
+    }
+    None
+}
+
+/// How a fixture is compiled and what it must produce.
+#[derive(Clone, Copy, PartialEq, Eq, Debug)]
+pub enum Expect {
+    /// rustc must reject the file; its diagnostics are compared with the
+    /// `.stderr` file beside it.
+    Fail,
+    /// rustc must accept the file with `-D warnings` and print nothing.
+    Pass,
+}
+
+pub struct Compiled {
+    pub success: bool,
+    pub stderr: String,
+}
+
+/// Compiles one file as a library crate against the proc macro. `file` is
+/// given relative to the crate directory where possible so that it prints
+/// without any machine-specific prefix.
+pub fn compile(file: &Path, expect: Expect) -> Compiled {
+    let name = file
+        .file_stem()
+        .unwrap()
+        .to_string_lossy()
+        .replace(|c: char| !c.is_ascii_alphanumeric(), "_");
+    let out_dir = scratch_dir()
+        .join("out")
+        .join(if expect == Expect::Pass {
+            "pass"
+        } else {
+            "fail"
+        })
+        .join(&name);
+    fs::create_dir_all(&out_dir).unwrap();
+    let mut cmd = Command::new(rustc());
+    cmd.current_dir(crate_dir())
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--color",
+            "never",
+        ])
+        .arg("--crate-name")
+        .arg(&name)
+        // Metadata is enough: it runs every check that `cargo check` runs.
+        .arg("--emit=metadata")
+        .arg("--out-dir")
+        .arg(&out_dir)
+        .arg("--extern")
+        .arg(format!("io_forward={}", proc_macro_artifact().display()));
+    if expect == Expect::Pass {
+        cmd.args(["-D", "warnings"]);
+    }
+    // Fixtures define items only to derive on them; that they are never used
+    // is not what the tests are about.
+    cmd.args(["-A", "dead_code"]).arg(file);
+    let output = cmd
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc().display(), e));
+    Compiled {
+        success: output.status.success(),
+        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
+    }
+}
+
+/// Makes rustc's rendered output comparable across machines and runs: the
+/// summary lines at the end carry counts and error-code hints that say
+/// nothing about the diagnostics themselves.
+pub fn normalize(stderr: &str) -> String {
+    let crate_dir = crate_dir().display().to_string();
+    let mut out = String::new();
+    for line in stderr.lines() {
+        if line.starts_with("error: aborting due to")
+            || line.starts_with("For more information about")
+            || line.starts_with("Some errors have detailed explanations")
+            || (line.starts_with("warning: ") && line.ends_with(" emitted"))
+        {
+            continue;
+        }
+        out.push_str(&line.replace(&crate_dir, "$DIR").trim_end().to_string());
+        out.push('\n');
+    }
+    let trimmed = out.trim_end();
+    if trimmed.is_empty() {
+        String::new()
+    } else {
+        format!("{}\n", trimmed)
+    }
+}
+
+/// A line diff of two texts, `-` for expected and `+` for actual lines.
+pub fn diff(expected: &str, actual: &str) -> String {
+    let a: Vec<&str> = expected.lines().collect();
+    let b: Vec<&str> = actual.lines().collect();
+    // Longest common subsequence; snapshots are a few dozen lines at most.
+    let mut lcs = vec![vec![0usize; b.len() + 1]; a.len() + 1];
+    for i in (0..a.len()).rev() {
+        for j in (0..b.len()).rev() {
+            lcs[i][j] = if a[i] == b[j] {
+                lcs[i + 1][j + 1] + 1
+            } else {
+                lcs[i + 1][j].max(lcs[i][j + 1])
+            };
+        }
+    }
+    let (mut i, mut j) = (0, 0);
+    let mut out = String::new();
+    while i < a.len() || j < b.len() {
+        if i < a.len() && j < b.len() && a[i] == b[j] {
+            out.push_str(&format!("  {}\n", a[i]));
+            i += 1;
+            j += 1;
+        } else if i < a.len() && (j == b.len() || lcs[i + 1][j] >= lcs[i][j + 1]) {
+            out.push_str(&format!("- {}\n", a[i]));
+            i += 1;
+        } else {
+            out.push_str(&format!("+ {}\n", b[j]));
+            j += 1;
+        }
+    }
+    out
+}
+
+/// Maps `f` over `items` on a few threads, keeping the order of `items`;
+/// each fixture is a separate rustc process, so this is mostly waiting.
+pub fn par_map<T: Sync, R: Send>(items: &[T], f: impl Fn(&T) -> R + Sync) -> Vec<R> {
+    let threads = std::thread::available_parallelism()
+        .map_or(4, |n| n.get())
+        .min(items.len().max(1));
+    let next = AtomicUsize::new(0);
+    let results: Mutex<Vec<Option<R>>> = Mutex::new(items.iter().map(|_| None).collect());
+    std::thread::scope(|scope| {
+        for _ in 0..threads {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::SeqCst);
+                if i >= items.len() {
+                    break;
+                }
+                let r = f(&items[i]);
+                results.lock().unwrap_or_else(|e| e.into_inner())[i] = Some(r);
+            });
+        }
+    });
+    results
+        .into_inner()
+        .unwrap_or_else(|e| e.into_inner())
+        .into_iter()
+        .map(|r| r.expect("a worker thread panicked"))
+        .collect()
+}
+
+/// The `.rs` files of a fixture directory (relative to the crate), sorted.
+pub fn fixtures(dir: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = fs::read_dir(crate_dir().join(dir))
+        .unwrap_or_else(|e| panic!("cannot read {}: {}", dir, e))
+        .map(|entry| Path::new(dir).join(entry.unwrap().file_name()))
+        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
+        .collect();
+    files.sort();
+    files
+}
+
+/// The minor version of the running rustc (`63` for 1.63.0).
+fn rustc_minor() -> u32 {
+    let output = Command::new(rustc()).arg("--version").output();
+    let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
+    // "rustc 1.63.0 (…)"; an unreadable version counts as new.
+    text.ok()
+        .and_then(|t| t.split(|c| c == ' ' || c == '.').nth(2).map(str::to_owned))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or(u32::MAX)
+}
+
+/// A fixture that starts with `// min-rustc: 1.N` uses a language feature
+/// that older compilers reject with errors of their own.
+fn needs_newer_rustc(file: &Path) -> bool {
+    let source = fs::read_to_string(crate_dir().join(file)).unwrap_or_default();
+    let needed = source
+        .lines()
+        .next()
+        .and_then(|line| line.strip_prefix("// min-rustc: 1."))
+        .and_then(|minor| minor.trim().parse::<u32>().ok());
+    needed.map_or(false, |needed| rustc_minor() < needed)
+}
+
+/// Compiles one fixture and judges the result. Returns a report of what went
+/// wrong, or `None` when the fixture behaved.
+pub fn check(file: &Path, expect: Expect) -> Option<String> {
+    if needs_newer_rustc(file) {
+        eprintln!("{}: skipped, needs a newer rustc", file.display());
+        return None;
+    }
+    let compiled = compile(file, expect);
+    let actual = normalize(&compiled.stderr);
+    match expect {
+        Expect::Pass => {
+            if compiled.success && actual.is_empty() {
+                None
+            } else {
+                Some(format!(
+                    "{}: expected to compile cleanly, but rustc {}:\n{}",
+                    file.display(),
+                    if compiled.success { "warned" } else { "failed" },
+                    shorten(&compiled.stderr)
+                ))
+            }
+        }
+        Expect::Fail => {
+            let snapshot = file.with_extension("stderr");
+            if compiled.success {
+                return Some(format!(
+                    "{}: expected rustc to reject it, but it compiled\n{}",
+                    file.display(),
+                    shorten(&compiled.stderr)
+                ));
+            }
+            if blessing() {
+                fs::write(crate_dir().join(&snapshot), &actual).unwrap();
+                return None;
+            }
+            match fs::read_to_string(crate_dir().join(&snapshot)) {
+                Ok(expected) if expected == actual => None,
+                Ok(expected) => Some(format!(
+                    "{}: diagnostics differ from {} (- expected, + actual; {}=1 rewrites it)\n{}",
+                    file.display(),
+                    snapshot.display(),
+                    BLESS_VAR,
+                    diff(&expected, &actual)
+                )),
+                Err(_) => Some(format!(
+                    "{}: no snapshot {} ({}=1 writes it); rustc said:\n{}",
+                    file.display(),
+                    snapshot.display(),
+                    BLESS_VAR,
+                    actual
+                )),
+            }
+        }
+    }
+}
+
+/// Long outputs (a type nested thousands deep) would bury the report.
+fn shorten(text: &str) -> String {
+    const LIMIT: usize = 4000;
+    if text.len() <= LIMIT {
+        return text.to_string();
+    }
+    let mut end = LIMIT;
+    while !text.is_char_boundary(end) {
+        end -= 1;
+    }
+    format!("{}\n… ({} more bytes)", &text[..end], text.len() - end)
+}
+
+/// Panics with every report, so one run shows all failing fixtures.
+pub fn assert_all_ok(reports: Vec<Option<String>>) {
+    let failures: Vec<String> = reports.into_iter().flatten().collect();
+    if !failures.is_empty() {
+        panic!("\n{}", failures.join("\n"));
+    }
+}
