@@ -1,0 +1,50 @@
+// Building token streams from templates.
+//
+// A Template is fixed Rust text lexed once, every token on the call site, with
+// holes `$0` … `$9` that expansion fills with fragments: runs of trees copied
+// from elsewhere, which keep their own spans. Lexing once and expanding many
+// times keeps per-variant work to copying tokens.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "tokens/token.h"
+
+namespace iofwd::quote {
+
+using tokens::Cursor;
+using tokens::Token;
+using tokens::TokenStream;
+
+// A run of trees to put into a hole.
+struct Fragment {
+  Cursor from, to;
+
+  Fragment(const TokenStream& s) : from(s.cursor()), to(s.cursor().end(), s.cursor().end()) {}
+  // One tree of a flat buffer, given by its head token.
+  Fragment(const Token& tree) : from(&tree, &tree + 1 + tree.size), to(from.end(), from.end()) {}
+};
+
+class Template {
+ public:
+  // Aborts when `text` does not lex: templates are fixed text of the engine.
+  explicit Template(std::string_view text);
+
+  // Appends the template to `out`, hole `$i` replaced by `args[i]`. Aborts
+  // when a hole has no argument.
+  void expand(TokenStream& out, std::initializer_list<Fragment> args) const;
+  TokenStream operator()(std::initializer_list<Fragment> args) const {
+    TokenStream out;
+    expand(out, args);
+    return out;
+  }
+
+ private:
+  TokenStream tokens_;
+};
+
+// Lexes and expands in one go, for templates used once.
+TokenStream quote(std::string_view text, std::initializer_list<Fragment> args = {});
+
+}  // namespace iofwd::quote

@@ -1,0 +1,48 @@
+#include "syntax/attribute.h"
+
+namespace iofwd::syntax {
+
+Result<Attribute> Attribute::parse(ParseStream& ps) {
+  if (!ps.peek_punct('#')) return ps.expected("`#`");
+  const Token* group = ps.peek(1);
+  if (group == nullptr || !group->is_group(Delimiter::Bracket)) {
+    ParseStream after = ps;
+    after.bump();
+    return after.expected("`[`");
+  }
+  Attribute attr;
+  ps.take(attr.tokens, 2);
+  return attr;
+}
+
+Result<std::vector<Attribute>> parse_outer_attributes(ParseStream& ps) {
+  std::vector<Attribute> attrs;
+  while (ps.peek_punct('#')) {
+    IOFWD_TRY(attr, Attribute::parse(ps));
+    attrs.push_back(std::move(attr));
+  }
+  return attrs;
+}
+
+void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out) {
+  for (const Attribute& a : attrs) a.print(out);
+}
+
+Visibility Visibility::parse(ParseStream& ps) {
+  Visibility vis;
+  if (!ps.peek_ident("pub")) return vis;
+  ps.take(vis.tokens);
+  if (!ps.peek_group(Delimiter::Parenthesis)) return vis;
+  ParseStream inner = ps.inner();
+  bool restricted = false;
+  if (inner.peek_ident("crate") || inner.peek_ident("self") || inner.peek_ident("super")) {
+    inner.bump();
+    restricted = inner.eof();
+  } else if (inner.peek_ident("in")) {
+    restricted = true;
+  }
+  if (restricted) ps.take(vis.tokens);
+  return vis;
+}
+
+}  // namespace iofwd::syntax

@@ -1,0 +1,49 @@
+#include "syntax/parse_stream.h"
+
+namespace iofwd::syntax {
+
+bool ParseStream::peek_op(std::string_view op) const {
+  Cursor c = cursor_;
+  for (size_t i = 0; i < op.size(); ++i) {
+    if (c.eof() || !c->is_punct(op[i])) return false;
+    if (i + 1 < op.size() && c->spacing != Spacing::Joint) return false;
+    c = c.next();
+  }
+  return !op.empty();
+}
+
+bool ParseStream::peek_lifetime() const {
+  if (eof() || !cursor_->is_joint('\'')) return false;
+  const Token* next = cursor_.peek(1);
+  return next != nullptr && next->is_ident();
+}
+
+void ParseStream::take(TokenStream& out, size_t n) {
+  Cursor from = cursor_;
+  for (size_t i = 0; i < n; ++i) cursor_ = cursor_.next();
+  out.append(from, cursor_);
+}
+
+bool ParseStream::take_op(std::string_view op, TokenStream& out) {
+  if (!peek_op(op)) return false;
+  take(out, op.size());
+  return true;
+}
+
+bool ParseStream::take_ident(std::string_view text, TokenStream& out) {
+  if (!peek_ident(text)) return false;
+  take(out);
+  return true;
+}
+
+Error ParseStream::expected(std::string_view what) const {
+  if (eof()) return Error("unexpected end of input, expected " + std::string(what), scope_);
+  return error("expected " + std::string(what));
+}
+
+Result<Unit> ParseStream::expect_end() const {
+  if (eof()) return Unit{};
+  return error("unexpected token");
+}
+
+}  // namespace iofwd::syntax

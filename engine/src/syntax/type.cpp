@@ -1,0 +1,84 @@
+#include "syntax/type.h"
+
+#include "syntax/scan.h"
+
+namespace iofwd::syntax {
+
+Result<Type> Type::parse(ParseStream& ps) {
+  Type ty;
+  if (scan_type_run(ps, ty.tokens, StopAtColon::Yes) == 0) return ps.expected("type");
+  return ty;
+}
+
+const Token* Type::single_ident() const {
+  if (tokens.size() != 1) return nullptr;
+  const Token& t = tokens.tokens()[0];
+  return t.is_ident() ? &t : nullptr;
+}
+
+bool Type::is_self() const {
+  const Token* id = single_ident();
+  return id != nullptr && id->text == "Self";
+}
+
+bool Type::is_ref_to_self() const {
+  ParseStream ps = ParseStream::of(tokens);
+  if (!ps.peek_punct('&')) return false;
+  ps.bump();
+  if (ps.peek_lifetime()) {
+    ps.bump();
+    ps.bump();
+  }
+  if (ps.peek_ident("mut")) ps.bump();
+  if (!ps.peek_ident("Self")) return false;
+  ps.bump();
+  return ps.eof();
+}
+
+Result<Unit> take_angle_brackets(ParseStream& ps, TokenStream& out) {
+  Cursor from = ps.cursor();
+  size_t depth = 0;
+  while (!ps.eof()) {
+    if (ps.peek_op("->")) {
+      ps.bump();
+      ps.bump();
+      continue;
+    }
+    const Token& t = *ps.peek();
+    ps.bump();
+    if (t.is_punct('<')) {
+      ++depth;
+    } else if (t.is_punct('>')) {
+      if (--depth == 0) {
+        out.append(from, ps.cursor());
+        return Unit{};
+      }
+    }
+  }
+  return ps.expected("`>`");
+}
+
+Result<Path> Path::parse(ParseStream& ps) {
+  Path path;
+  ps.take_op("::", path.tokens);
+  for (;;) {
+    if (!ps.peek_ident()) return ps.expected("identifier");
+    ps.take(path.tokens);
+    if (ps.peek_op("::") && ps.peek(2) != nullptr && ps.peek(2)->is_punct('<')) {
+      ps.take(path.tokens, 2);
+    }
+    if (ps.peek_punct('<')) {
+      IOFWD_TRY(args, take_angle_brackets(ps, path.tokens));
+      (void)args;
+    } else if (ps.peek_group(Delimiter::Parenthesis)) {
+      ps.take(path.tokens);
+      if (ps.take_op("->", path.tokens)) {
+        IOFWD_TRY(ret, Type::parse(ps));
+        ret.print(path.tokens);
+      }
+    }
+    if (!ps.take_op("::", path.tokens)) return path;
+  }
+}
+
+}  // namespace iofwd::syntax

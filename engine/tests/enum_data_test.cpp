@@ -1,0 +1,179 @@
+// Judging the user's enum: what is accepted, and for what is not, the message
+// and the exact region the compiler will underline.
+#include "ast/enum_data.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/parse_input.h"
+#include "test_support.h"
+
+namespace iofwd {
+namespace {
+
+using testing::lex_ok;
+using testing::region;
+
+struct Rejected {
+  const char* input;
+  const char* message;
+  const char* region;  // start of the start span to end of the end span
+};
+
+const Rejected kRejected[] = {
+    {"struct S(u8);", "expected `enum`", "1:1-1:7"},
+    {"union U { a: u8 }", "expected `enum`", "1:1-1:6"},
+    {"pub struct S;", "expected `enum`", "1:5-1:11"},
+    {"#[repr(C)] struct S;", "expected `enum`", "1:12-1:18"},
+    {"enum E {}", "may not be used on enums without variants", "1:1-1:10"},
+    {"#[derive(Debug)]\npub enum E {\n}", "may not be used on enums without variants", "1:1-3:2"},
+    {"/// Doc.\nenum E<T> where T: Send {}", "may not be used on enums without variants",
+     "1:1-2:27"},
+    {"pub(crate) enum E {}", "may not be used on enums without variants", "1:1-1:21"},
+    {"enum E { A(u8) = 1 }", "may not be used on enums with discriminants", "1:18-1:19"},
+    {"enum E { A = 1 }", "may not be used on enums with discriminants", "1:14-1:15"},
+    {"enum E { A(u8) = 1 + 2 * 3, }", "may not be used on enums with discriminants",
+     "1:18-1:27"},
+    {"enum E { A(u8) = f::<u8, u16>(), B(u8) }", "may not be used on enums with discriminants",
+     "1:18-1:32"},
+    {"enum E { A(u8), B(u8) = <T as Tr<u8, u16>>::N }",
+     "may not be used on enums with discriminants", "1:25-1:46"},
+    {"enum E { A }", "may not be used on enums with variants with zero fields", "1:10-1:11"},
+    {"enum E { A() }", "may not be used on enums with variants with zero fields", "1:10-1:13"},
+    {"enum E { A {} }", "may not be used on enums with variants with zero fields", "1:10-1:14"},
+    {"enum E { A(u8), B }", "may not be used on enums with variants with zero fields",
+     "1:17-1:18"},
+    {"enum E { A, B = 1 }", "may not be used on enums with variants with zero fields",
+     "1:10-1:11"},
+    {"enum E { A(u8), #[doc(hidden)] B }",
+     "may not be used on enums with variants with zero fields", "1:17-1:33"},
+    {"enum E {\n    /// Doc.\n    B,\n}", "may not be used on enums with variants with zero fields",
+     "2:5-3:6"},
+    {"enum E { A(u8, u8) }", "may not be used on enums with variants with multiple fields",
+     "1:10-1:19"},
+    {"enum E { A { x: u8, y: u8 } }",
+     "may not be used on enums with variants with multiple fields", "1:10-1:28"},
+    {"enum E { A { x: u8 } }", "may not be used on enums with variants with named fields",
+     "1:10-1:21"},
+    {"enum E { A(u8) } struct S;", "unexpected token", "1:18-1:24"},
+};
+
+TEST(EnumData, RejectsUnfitEnumsAtTheirSpan) {
+  for (const Rejected& c : kRejected) {
+    SCOPED_TRACE(c.input);
+    testing::Lexed in = lex_ok(c.input);
+    tokens::TokenStream out = detail::parse_input(
+        in.stream, [](ast::EnumData) -> tokens::TokenStream {
+          ADD_FAILURE() << "expansion step ran";
+          return {};
+        });
+    // The compile-error form: the literal holds the message, the first token
+    // the start span, the group the end span.
+    ASSERT_EQ(out.size(), 9u);
+    const auto& t = out.tokens();
+    EXPECT_EQ(t[8].text, std::string("\"") + c.message + "\"");
+    EXPECT_EQ(region(in.map, t[0].span, t[7].span), c.region);
+  }
+}
+
+struct Accepted {
+  const char* input;
+  std::vector<const char*> types;
+};
+
+const Accepted kAccepted[] = {
+    {"enum E { A(u8), }", {"u8"}},
+    {"pub enum E { A(std::fs::File), B(Vec<u8>) }", {"std::fs::File", "Vec<u8>"}},
+    {"enum E<R: Read> where R: Clone { A(R), B(Box<R>) }", {"R", "Box<R>"}},
+    {"enum E { A(u8), B(u8) }", {"u8", "u8"}},
+    {"enum E { A(#[doc(hidden)] u8) }", {"u8"}},
+    {"enum E<K, V> { A(HashMap<K, V>), B(Vec<Vec<u8>>) }", {"HashMap<K, V>", "Vec<Vec<u8>>"}},
+    {"enum E<T = Vec<Vec<u8>>> { A(T) }", {"T"}},
+    {"enum E { A(fn(u8, u16) -> Vec<u8>), B(*const u8) }", {"fn(u8, u16) -> Vec<u8>", "*const u8"}},
+    {"enum E<'a> { A(Box<dyn Fn(&[u8]) -> io::Result<()> + Send + 'a>) }",
+     {"Box<dyn Fn(&[u8]) -> io::Result<()> + Send + 'a>"}},
+    {"enum E<'a, const N: usize> { A(&'a mut [u8; N]), B([u8; { N + 1 }]) }",
+     {"&'a mut [u8; N]", "[u8; { N + 1 }]"}},
+    {"enum E<T: Iterator> { A((u8, u16)), B(<T as Iterator>::Item) }",
+     {"(u8, u16)", "<T as Iterator>::Item"}},
+    {"enum E<T, U> { A(m!(T, U)), B(Box<dyn for<'b> Fn(&'b u8)>) }",
+     {"m!(T, U)", "Box<dyn for<'b> Fn(&'b u8)>"}},
+    {"enum E<T: ?Sized + Send, F> where for<'b> F: Fn(&'b u8) { A(Box<T>), B(F) }",
+     {"Box<T>", "F"}},
+    {"enum E<const N: usize = { 4 }> { A([u8; N]) }", {"[u8; N]"}},
+    {"enum E<'a: 'b + 'static, 'b, T: 'a> { r#A(&'a T), B(pub(crate) u8) }", {"&'a T", "u8"}},
+};
+
+TEST(EnumData, AcceptsEveryShapeAndCopiesTheFieldTypes) {
+  for (const Accepted& c : kAccepted) {
+    SCOPED_TRACE(c.input);
+    testing::Lexed in = lex_ok(c.input);
+    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
+    Result<ast::EnumData> data = ast::EnumData::parse(ps);
+    ASSERT_TRUE(data.ok()) << data.error().first().text;
+    EXPECT_TRUE(ps.eof());
+    ASSERT_EQ(data->field_types().size(), c.types.size());
+    ASSERT_EQ(data->variant_idents().size(), c.types.size());
+    for (size_t i = 0; i < c.types.size(); ++i)
+      EXPECT_EQ(tokens::print(data->field_types()[i].tokens), testing::normalized(c.types[i]));
+    // Printing the item gives back the input's trees, spans included.
+    tokens::TokenStream printed;
+    data->item().print(printed);
+    EXPECT_TRUE(printed == in.stream);
+  }
+}
+
+TEST(EnumData, CopiedTypesKeepTheirSpans) {
+  testing::Lexed in = lex_ok("enum E<T> {\n  A(Vec<T>),\n}");
+  syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
+  Result<ast::EnumData> data = ast::EnumData::parse(ps);
+  ASSERT_TRUE(data.ok());
+  const auto& t = data->field_types()[0].tokens.tokens();
+  EXPECT_EQ(testing::region(in.map, t.front().span, t.back().span), "2:5-2:11");
+  EXPECT_EQ(testing::region(in.map, data->variant_idents()[0]->span, data->variant_idents()[0]->span),
+            "2:3-2:4");
+}
+
+TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
+  struct Case {
+    const char* input;
+    const char* message;
+    const char* region;
+  } cases[] = {
+      {"enum {}", "expected identifier", "1:6-1:8"},
+      {"enum E", "unexpected end of input, expected `{`", "call-site-call-site"},
+      {"enum E { A(u8) B(u8) }", "expected `,`", "1:16-1:17"},
+      {"enum E<T { A(T) }", "expected `,` or `>`", "1:10-1:18"},
+      {"enum E { A(u8) = }", "unexpected end of input, expected expression", "1:8-1:19"},
+      {"enum E { A(,) }", "expected type", "1:12-1:13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    testing::Lexed in = lex_ok(c.input);
+    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
+    Result<ast::EnumData> data = ast::EnumData::parse(ps);
+    ASSERT_FALSE(data.ok());
+    EXPECT_EQ(data.error().first().text, c.message);
+    EXPECT_EQ(region(in.map, data.error().first().start, data.error().first().end), c.region);
+  }
+}
+
+TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
+  for (const char* shape : {"Box<", "("}) {
+    SCOPED_TRACE(shape);
+    std::string open, close;
+    bool angle = shape[0] == 'B';
+    for (int i = 0; i < 100000; ++i) {
+      open += shape;
+      close += angle ? ">" : ")";
+    }
+    std::string text = "enum E { A(" + open + "u8" + close + "), B }";
+    testing::Lexed in = lex_ok(text);
+    tokens::TokenStream out =
+        detail::parse_input(in.stream, [](ast::EnumData) { return tokens::TokenStream(); });
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(out.tokens()[8].text, "\"may not be used on enums with variants with zero fields\"");
+  }
+}
+
+}  // namespace
+}  // namespace iofwd
