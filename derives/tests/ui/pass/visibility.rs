@@ -14,7 +14,7 @@ pub mod outer {
             A(Cursor<Vec<u8>>),
         }
 
-        #[derive(io_forward::Seek, io_forward::BufRead)]
+        #[derive(io_forward::Read, io_forward::Seek, io_forward::BufRead)]
         pub(in crate::outer) enum InPath {
             A(Cursor<Vec<u8>>),
         }
