@@ -164,7 +164,9 @@ mod engine_build {
         let mut failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
         if !failures.is_empty() {
             failures.sort();
-            let report: Vec<String> = failures.into_iter().map(|(_, m)| m).collect();
+            let mut report: Vec<String> = failures.into_iter().map(|(_, m)| m).collect();
+            // A compiler that cannot be started fails every file the same way.
+            report.dedup();
             panic!("\n{}", report.join("\n"));
         }
     }
