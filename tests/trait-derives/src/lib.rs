@@ -1,0 +1,94 @@
+//! Derives that run the io-forward engine on general traits, to show on the
+//! real compiler that its output works beyond the four I/O traits: an
+//! associated type (`Iterator`), a supertrait's associated type
+//! (`DoubleEndedIterator`), and a generic trait with a where clause whose
+//! definition lives in the user's crate.
+
+use proc_macro::TokenStream;
+
+#[path = "../../../derives/src/bridge.rs"]
+mod bridge;
+
+extern "C" {
+    fn iofwd_derive_trait(
+        input: *const bridge::RawStream,
+        path: *const u8,
+        path_len: usize,
+        definition: *const u8,
+        definition_len: usize,
+        assoc_names: *const *const u8,
+        assoc_lens: *const usize,
+        n_assoc: usize,
+        out: *mut bridge::RawOutput,
+    );
+}
+
+fn derive(input: TokenStream, path: &str, definition: &str, assoc: &[&str]) -> TokenStream {
+    let names: Vec<*const u8> = assoc.iter().map(|a| a.as_ptr()).collect();
+    let lens: Vec<usize> = assoc.iter().map(|a| a.len()).collect();
+    bridge::expand(input, |input, out| {
+        // SAFETY: every pointer is valid for the call; the engine only reads
+        // them and fills `out`.
+        unsafe {
+            iofwd_derive_trait(
+                input,
+                path.as_ptr(),
+                path.len(),
+                definition.as_ptr(),
+                definition.len(),
+                names.as_ptr(),
+                lens.as_ptr(),
+                names.len(),
+                out,
+            )
+        }
+    })
+}
+
+/// `Iterator`, with its associated type `Item` agreed by every variant.
+#[proc_macro_derive(Iterator)]
+pub fn derive_iterator(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "::core::iter::Iterator",
+        "trait Iterator {
+            type Item;
+            #[inline] fn next(&mut self) -> ::core::option::Option<Self::Item>;
+            #[inline] fn size_hint(&self) -> (usize, ::core::option::Option<usize>);
+        }",
+        &[],
+    )
+}
+
+/// `DoubleEndedIterator`, whose later variants must agree on the
+/// supertrait's `Item`.
+#[proc_macro_derive(DoubleEndedIterator)]
+pub fn derive_double_ended_iterator(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "::core::iter::DoubleEndedIterator",
+        "trait DoubleEndedIterator: ::core::iter::Iterator {
+            #[inline] fn next_back(&mut self) -> ::core::option::Option<Self::Item>;
+        }",
+        &["Item"],
+    )
+}
+
+/// `crate::Visit<'x, U>`, a trait the test crate defines: generic, with a
+/// where clause, an associated type, a constant that is not forwarded, and
+/// receivers by value, by reference and typed.
+#[proc_macro_derive(Visit)]
+pub fn derive_visit(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Visit",
+        "unsafe trait Visit<'x, U> where U: Clone {
+            type Out;
+            const IGNORED: u8;
+            fn visit(&self, u: &'x U) -> Self::Out;
+            fn visit_mut(self: &mut Self, u: U, n: usize) -> Self::Out;
+            fn into_out(self) -> Self::Out;
+        }",
+        &[],
+    )
+}
