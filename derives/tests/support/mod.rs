@@ -253,7 +253,7 @@ pub fn normalize(stderr: &str) -> String {
         {
             continue;
         }
-        out.push_str(&line.replace(&crate_dir, "$DIR").trim_end().to_string());
+        out.push_str(align_line_number(&line.replace(&crate_dir, "$DIR")).trim_end());
         out.push('\n');
     }
     let trimmed = out.trim_end();
@@ -262,6 +262,26 @@ pub fn normalize(stderr: &str) -> String {
     } else {
         format!("{}\n", trimmed)
     }
+}
+
+/// Rustc 1.63 left-aligns a line number in the gutter (`8  |`) where
+/// current rustc right-aligns it (` 8 |`); this writes the current form.
+fn align_line_number(line: &str) -> String {
+    let gutter = match line.find('|') {
+        Some(bar) => &line[..bar],
+        None => return line.to_string(),
+    };
+    let number = gutter.trim();
+    if number.is_empty() || !number.bytes().all(|b| b.is_ascii_digit()) {
+        return line.to_string();
+    }
+    let width = gutter.len() - 1;
+    format!(
+        "{:>width$} {}",
+        number,
+        &line[gutter.len()..],
+        width = width
+    )
 }
 
 /// A line diff of two texts, `-` for expected and `+` for actual lines.

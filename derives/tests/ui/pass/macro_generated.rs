@@ -1,19 +1,19 @@
 use io_forward::{BufRead, Read, Seek, Write};
 use std::io::Cursor;
 
-// `$t:ty` and `$v:vis` reach the derive as invisible groups.
+// A `$t:ty` fragment reaches the derive as an invisible group.
 macro_rules! forwarding {
-    ($v:vis $name:ident, $t:ty) => {
+    ($name:ident, $t:ty) => {
         #[derive(Read, Write, Seek, BufRead)]
-        $v enum $name {
+        pub enum $name {
             Given($t),
             Fixed(Cursor<Vec<u8>>),
         }
     };
 }
 
-forwarding!(pub Public, Cursor<Vec<u8>>);
-forwarding!(Private, Box<Cursor<Vec<u8>>>);
+forwarding!(Direct, Cursor<Vec<u8>>);
+forwarding!(Boxed, Box<Cursor<Vec<u8>>>);
 
 macro_rules! generic {
     ($name:ident<$p:ident>, $t:ty) => {
