@@ -30,6 +30,14 @@ void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out) {
 
 Visibility Visibility::parse(ParseStream& ps) {
   Visibility vis;
+  if (ps.peek_group(Delimiter::None)) {
+    ParseStream inner = ps.inner();
+    Visibility nested = parse(inner);
+    // An empty group is an inherited visibility; one holding anything but a
+    // visibility (a `$t:ty` field type) is not ours.
+    if (inner.eof() && (!nested.tokens.empty() || ps.peek()->size == 0)) ps.take(vis.tokens);
+    return vis;
+  }
   if (!ps.peek_ident("pub")) return vis;
   ps.take(vis.tokens);
   if (!ps.peek_group(Delimiter::Parenthesis)) return vis;

@@ -26,7 +26,8 @@ struct Visibility {
 
   // visibility: ( `pub` ( `(` ( `crate` | `self` | `super` | `in` path ) `)` )? )?
   // A group after `pub` that holds anything else is left alone: in a tuple field
-  // `pub (u8, u16)` it is the field's type.
+  // `pub (u8, u16)` it is the field's type. A visibility passed through a
+  // macro as `$v:vis` arrives as an invisible group, possibly empty.
   static Visibility parse(ParseStream& ps);
   void print(TokenStream& out) const { out.append(tokens); }
 };
