@@ -1,0 +1,1 @@
+enum E<T> { A(<T as I where ; F: X>::Item) }

@@ -1,0 +1,1 @@
+enum E<T> { A(u8), B(Vec<T.) }

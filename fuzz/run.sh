@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang and fuzzes the whole pipeline.
+#
+#   fuzz/run.sh SECONDS [WORKERS]
+#
+# One worker stops at the first broken invariant (the test command's short
+# run); several fork workers keep going past crashes (the long runs), so one
+# bug does not hide the next. The corpus grows in build-fuzz/corpus across
+# runs; crashing inputs land in build-fuzz/artifacts, to be minimised and
+# copied into fuzz/regressions/. Exits 0 with a message when clang is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:?usage: fuzz/run.sh SECONDS [WORKERS]}"
+workers="${2:-1}"
+cxx="${IOFWD_FUZZ_CXX:-clang++}"
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "fuzz/run.sh: $cxx not found, skipping the fuzz run" >&2
+  exit 0
+fi
+
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DIOFWD_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(( workers > 4 ? workers : 4 ))" --target fuzz_pipeline >/dev/null
+python3 fuzz/seeds.py "$build/seeds"
+mkdir -p "$build/corpus" "$build/artifacts"
+
+args=(
+  -max_total_time="$seconds"
+  -max_len=65536
+  -timeout=10
+  -rss_limit_mb=2048
+  -dict=fuzz/rust.dict
+  -artifact_prefix="$build/artifacts/"
+  -print_final_stats=1
+)
+if [ "$workers" -gt 1 ]; then
+  args+=(-fork="$workers" -ignore_crashes=1)
+fi
+# The first directory receives new inputs; the others only seed the run.
+exec "$build/fuzz/fuzz_pipeline" "${args[@]}" "$build/corpus" "$build/seeds" fuzz/regressions

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes the fuzz target's seed corpus into the directory given as argument.
+
+Seeds come from the tests, so that new fixtures seed the fuzzer without
+anyone remembering to: every compile-fail and accept fixture whole, every enum
+item cut out of them, and every C++ string literal in the engine's tests that
+holds an enum. Seeds are named by their content's hash, so reruns add nothing
+twice.
+"""
+import hashlib
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def enum_items(text):
+    """Each `enum` item with the attributes right above it, braces matched."""
+    for m in re.finditer(r"(?m)^[ \t]*((?:#\[[^\n]*\]\s*)*)(?:pub(?:\([^)]*\))?\s+)?enum\b", text):
+        start = m.start()
+        open_at = text.find("{", m.end())
+        if open_at < 0:
+            continue
+        depth = 0
+        for i in range(open_at, len(text)):
+            if text[i] == "{":
+                depth += 1
+            elif text[i] == "}":
+                depth -= 1
+                if depth == 0:
+                    yield text[start : i + 1]
+                    break
+
+
+CPP_STRING = re.compile(r'R"([^(\s]*)\((.*?)\)\1"|"((?:[^"\\\n]|\\.)*)"', re.S)
+
+
+def cpp_strings(text):
+    """The contents of C++ string literals, adjacent pieces joined."""
+    pieces = []
+    last_end = None
+    for m in CPP_STRING.finditer(text):
+        value = m.group(2) if m.group(2) is not None else decode(m.group(3))
+        if last_end is not None and text[last_end : m.start()].strip() == "":
+            pieces[-1] += value
+        else:
+            pieces.append(value)
+        last_end = m.end()
+    return pieces
+
+
+def decode(s):
+    return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t", "0": "\0"}.get(m.group(1), m.group(1)), s)
+
+
+def main():
+    out = pathlib.Path(sys.argv[1])
+    out.mkdir(parents=True, exist_ok=True)
+    seeds = set()
+    for f in sorted((ROOT / "derives" / "tests" / "ui").rglob("*.rs")):
+        text = f.read_text(encoding="utf-8")
+        seeds.add(text)
+        seeds.update(enum_items(text))
+    for f in sorted((ROOT / "engine" / "tests").glob("*.cpp")):
+        for s in cpp_strings(f.read_text(encoding="utf-8")):
+            if "enum" in s:
+                seeds.add(s)
+    for s in seeds:
+        data = s.encode("utf-8")
+        if len(data) <= 64 * 1024:
+            (out / hashlib.sha1(data).hexdigest()).write_bytes(data)
+    print(f"seeds.py: {len(seeds)} seeds in {out}")
+
+
+if __name__ == "__main__":
+    main()
