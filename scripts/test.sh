@@ -12,3 +12,11 @@ cmake --build build -j "$jobs"
 # --locked: the committed lock file (version 3, for Debian's cargo) must
 # already be right.
 cargo test --workspace --locked
+# Lints, where the toolchain has clippy (Debian's has none): code that the
+# derives generate must not warn, and the tests are full of it. clippy.toml
+# holds clippy to the oldest Rust the workspace supports.
+if cargo clippy --version >/dev/null 2>&1; then
+  cargo clippy --workspace --all-targets --locked -- -D warnings
+else
+  echo "test.sh: cargo clippy is not available with this toolchain; skipping the lint step" >&2
+fi

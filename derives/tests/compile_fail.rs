@@ -45,7 +45,8 @@ fn accepted_enums_compile_cleanly() {
 /// compiles at.
 #[test]
 fn deeply_nested_field_types_are_accepted() {
-    let shapes: [(&str, fn(usize) -> String); 3] = [
+    type Shape = (&'static str, fn(usize) -> String);
+    let shapes: [Shape; 3] = [
         ("boxes", |depth| nest(depth, "Box<", "u8", ">")),
         ("parens", |depth| nest(depth, "(", "u8", ")")),
         // A type parameter at the bottom must be found to bound the type;

@@ -362,7 +362,7 @@ fn rustc_minor() -> u32 {
     let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
     // "rustc 1.63.0 (…)"; an unreadable version counts as new.
     text.ok()
-        .and_then(|t| t.split(|c| c == ' ' || c == '.').nth(2).map(str::to_owned))
+        .and_then(|t| t.split([' ', '.']).nth(2).map(str::to_owned))
         .and_then(|minor| minor.parse().ok())
         .unwrap_or(u32::MAX)
 }

@@ -1,5 +1,9 @@
 //! The engine's impls for traits other than the I/O ones compile and work.
 
+// Deliberate: `self: &mut Self` is a receiver form the engine must accept,
+// and `last` is called to run the trait's default through the enum.
+#![allow(clippy::needless_arbitrary_self_type, clippy::double_ended_iterator_last)]
+
 use io_forward_trait_derives::{DoubleEndedIterator, Iterator, Visit};
 
 #[derive(Iterator, DoubleEndedIterator)]
