@@ -1,7 +1,7 @@
 use std::io::Cursor;
 
-// A `$v:vis` fragment reaches the derive as an invisible group, even when
-// it is empty.
+// Every fragment below except `$name:ident` reaches the derive as an
+// invisible group, an empty visibility included.
 macro_rules! with_visibility {
     ($v:vis $name:ident) => {
         #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
@@ -14,3 +14,40 @@ macro_rules! with_visibility {
 with_visibility!(pub Public);
 with_visibility!(pub(crate) InCrate);
 with_visibility!(Private);
+
+macro_rules! with_lifetime {
+    ($l:lifetime) => {
+        #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
+        pub enum WithLifetime<$l> {
+            A(&$l mut Cursor<Vec<u8>>),
+        }
+    };
+}
+
+with_lifetime!('q);
+
+macro_rules! with_meta_and_path {
+    ($a:meta, $p:path) => {
+        #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
+        #[$a]
+        pub enum WithMetaAndPath {
+            #[$a]
+            A($p),
+        }
+    };
+}
+
+with_meta_and_path!(doc = "x", std::io::Cursor<Vec<u8>>);
+
+macro_rules! whole_item {
+    ($i:item) => {
+        $i
+    };
+}
+
+whole_item! {
+    #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
+    pub enum WholeItem {
+        A(Cursor<Vec<u8>>),
+    }
+}
