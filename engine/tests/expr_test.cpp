@@ -1,0 +1,749 @@
+// Tests for Expr::parse and Pat::parse: tables of accepted and rejected text,
+// where each parse stops, and inputs nested far past the limit.
+//
+// Tokens come from a small builder below that gives every token its own span
+// handle and remembers the token's text, so a test can say which token an
+// error points at. It covers only what these tables use.
+#include "syntax/expr.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iofwd::syntax {
+namespace {
+
+using tokens::Delimiter;
+using tokens::Spacing;
+using tokens::Span;
+using tokens::TokenStream;
+
+struct Built {
+  TokenStream stream;
+  // The text of the token each span handle belongs to; handle 0 is the call site.
+  std::vector<std::string> texts{"end"};
+};
+
+bool is_punct_char(char c) { return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr; }
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Text to token trees, spaced and split as the compiler would: punctuation is
+// joint when punctuation follows; `'a` is a joint `'` and an identifier; a
+// number takes a `.` only when a digit follows it (`x.0.1` gives `0.1`).
+Built build(std::string_view s) {
+  Built b;
+  std::vector<size_t> open;
+  auto span = [&](std::string_view text) {
+    b.texts.emplace_back(text);
+    return Span{static_cast<uint32_t>(b.texts.size() - 1)};
+  };
+  auto at = [&](size_t i) { return i < s.size() ? s[i] : '\0'; };
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    size_t start = i;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '(' || c == '[' || c == '{') {
+      Delimiter d = c == '('   ? Delimiter::Parenthesis
+                    : c == '[' ? Delimiter::Bracket
+                               : Delimiter::Brace;
+      open.push_back(b.stream.open_group(d, span(s.substr(i, 1))));
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (open.empty()) {
+        ADD_FAILURE() << "unbalanced: " << s;
+        return b;
+      }
+      b.stream.close_group(open.back());
+      open.pop_back();
+      ++i;
+    } else if (c == 'b' && (at(i + 1) == '"' || at(i + 1) == '\'')) {
+      // A byte literal: its prefix, then the same scan as the unprefixed one.
+      char quote = at(i + 1);
+      for (i += 2; i < s.size() && s[i] != quote; ++i)
+        if (s[i] == '\\') ++i;
+      ++i;
+      b.stream.push_literal(std::string(s.substr(start, i - start)),
+                            span(s.substr(start, i - start)));
+    } else if (c == '"') {
+      for (++i; i < s.size() && s[i] != '"'; ++i)
+        if (s[i] == '\\') ++i;
+      ++i;
+      b.stream.push_literal(std::string(s.substr(start, i - start)),
+                            span(s.substr(start, i - start)));
+    } else if (c == '\'' && is_ident_char(at(i + 1)) && at(i + 2) != '\'') {
+      b.stream.push_punct('\'', Spacing::Joint, span("'"));
+      for (++i; is_ident_char(at(i));) ++i;
+      b.stream.push_ident(std::string(s.substr(start + 1, i - start - 1)),
+                          span(s.substr(start + 1, i - start - 1)));
+    } else if (c == '\'') {
+      for (++i; i < s.size() && s[i] != '\''; ++i)
+        if (s[i] == '\\') ++i;
+      ++i;
+      b.stream.push_literal(std::string(s.substr(start, i - start)),
+                            span(s.substr(start, i - start)));
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      while (is_ident_char(at(i))) ++i;
+      if (at(i) == '.' && std::isdigit(static_cast<unsigned char>(at(i + 1)))) {
+        for (++i; is_ident_char(at(i));) ++i;
+      }
+      b.stream.push_literal(std::string(s.substr(start, i - start)),
+                            span(s.substr(start, i - start)));
+    } else if (is_ident_char(c)) {
+      if (c == 'r' && at(i + 1) == '#') i += 2;
+      while (is_ident_char(at(i))) ++i;
+      b.stream.push_ident(std::string(s.substr(start, i - start)),
+                          span(s.substr(start, i - start)));
+    } else if (is_punct_char(c)) {
+      Spacing sp = is_punct_char(at(i + 1)) ? Spacing::Joint : Spacing::Alone;
+      b.stream.push_punct(c, sp, span(s.substr(i, 1)));
+      ++i;
+    } else {
+      ADD_FAILURE() << "unexpected character in test input: " << s;
+      return b;
+    }
+  }
+  if (!open.empty()) ADD_FAILURE() << "unbalanced: " << s;
+  return b;
+}
+
+// Names the token a span belongs to: its text, with "@n" for the n-th
+// occurrence of that text when n > 1; "end" for the call site.
+std::string token_at(const Built& b, Span span) {
+  if (span.id >= b.texts.size()) return "?";
+  const std::string& text = b.texts[span.id];
+  if (span.id == 0) return text;
+  size_t n = 0;
+  for (uint32_t id = 1; id <= span.id; ++id)
+    if (b.texts[id] == text) ++n;
+  return n == 1 ? text : text + "@" + std::to_string(n);
+}
+
+// The trees in [from, to) as space-separated text, groups with delimiters.
+std::string render(tokens::Cursor from, tokens::Cursor to) {
+  std::string out;
+  std::vector<std::pair<const tokens::Token*, char>> closes;
+  for (const tokens::Token* t = from.pos(); t != to.pos(); ++t) {
+    while (!closes.empty() && closes.back().first == t) {
+      out += closes.back().second;
+      out += ' ';
+      closes.pop_back();
+    }
+    if (t->is_group()) {
+      bool paren = t->delimiter == Delimiter::Parenthesis;
+      bool bracket = t->delimiter == Delimiter::Bracket;
+      out += paren ? "( " : bracket ? "[ " : "{ ";
+      closes.emplace_back(t + 1 + t->size, paren ? ')' : bracket ? ']' : '}');
+    } else if (t->is_punct()) {
+      out += t->punct;
+      out += ' ';
+    } else {
+      out += t->text + ' ';
+    }
+  }
+  while (!closes.empty()) {
+    out += closes.back().second;
+    out += ' ';
+    closes.pop_back();
+  }
+  return out;
+}
+
+std::string render(const TokenStream& s) {
+  return render(s.cursor(), tokens::Cursor(s.cursor().end(), s.cursor().end()));
+}
+
+enum class What { Expr, Pat };
+
+// Parses `b` as `what`; the node's tokens on success.
+Result<TokenStream> parse(What what, ParseStream& ps) {
+  if (what == What::Expr) {
+    Result<Expr> e = Expr::parse(ps);
+    if (!e) return std::move(e).error();
+    TokenStream out;
+    e->print(out);
+    return out;
+  }
+  Result<Pat> p = Pat::parse(ps);
+  if (!p) return std::move(p).error();
+  TokenStream out;
+  p->print(out);
+  return out;
+}
+
+// Every accepted row must consume the whole input and print back exactly the
+// input's trees, spans included.
+void expect_accepted(What what, std::string_view text) {
+  SCOPED_TRACE(std::string(text));
+  Built b = build(text);
+  ParseStream ps = ParseStream::of(b.stream);
+  Result<TokenStream> r = parse(what, ps);
+  ASSERT_TRUE(r.ok()) << r.error().first().text << " at " << token_at(b, r.error().first().start);
+  EXPECT_TRUE(ps.eof()) << "left: "
+                        << render(ps.cursor(),
+                                  tokens::Cursor(ps.cursor().end(), ps.cursor().end()));
+  EXPECT_TRUE(*r == b.stream) << render(*r);
+}
+
+struct Rejected {
+  const char* text;
+  const char* message;
+  const char* at;  // see token_at
+};
+
+void expect_rejected(What what, const Rejected& row) {
+  SCOPED_TRACE(row.text);
+  Built b = build(row.text);
+  ParseStream ps = ParseStream::of(b.stream);
+  Result<TokenStream> r = parse(what, ps);
+  ASSERT_FALSE(r.ok()) << "accepted: " << render(*r);
+  const Message& m = r.error().first();
+  EXPECT_EQ(m.text, row.message);
+  EXPECT_EQ(token_at(b, m.start), row.at);
+  EXPECT_EQ(token_at(b, m.end), row.at);
+}
+
+TEST(Expr, AcceptsRustExpressions) {
+  const char* const rows[] = {
+      // Literals and paths.
+      "1",
+      "-1",
+      "-1.5",
+      "\"s\"",
+      "'c'",
+      "b'x'",
+      "true",
+      "x",
+      "r#match",
+      "a::b::c",
+      "::std::io::Read",
+      "f::<u8, u16>()",
+      "Vec::<u8>::new()",
+      "<T as Tr>::f",
+      "<T>::C",
+      "<Vec<u8>>::new()",
+      "<F as ::std::io::Read>::read(x, buf)",
+      "<T as Tr<A, B>>::f::<C>()",
+      "self",
+      "self.x",
+      "Self",
+      "Self::new()",
+      "super::f()",
+      "crate::m::X",
+      "_",
+      // Macros.
+      "m!(a b c)",
+      "m![1, 2]",
+      "m!{ x }",
+      "a::m!(x)",
+      "vec![1, 2, 3]",
+      "format!(\"{}\", x)",
+      // Groups.
+      "()",
+      "(x)",
+      "(x,)",
+      "(a, b, c)",
+      "(a, b, c,)",
+      "[]",
+      "[a]",
+      "[a, b,]",
+      "[x; n]",
+      "[0u8; 4 * N]",
+      "f(#[cfg(a)] x)",
+      // Blocks and statements.
+      "{}",
+      "{ x }",
+      "{ ;; }",
+      "{ a; b; }",
+      "{ let x = 1; x }",
+      "{ let x: u8; }",
+      "{ let (a, b): (u8, u8) = t; }",
+      "{ let Some(x) = y else { return; }; x }",
+      "{ let mut v: Vec<u8> = Vec::new(); v.push(1); v }",
+      "{ fn g() -> u8 { 1 } struct S; struct T { a: u8 } use a::{b, c}; const C: u8 = { 1 }; "
+      "impl X for Y {} pub(crate) enum E { A } macro_rules! m { () => {} } g() }",
+      "{ #![allow(x)] #[cfg(y)] f(); }",
+      "{ if a {} b }",
+      "{ match x {} - 1 }",
+      "{ loop {} for x in y {} while a {} x }",
+      "{ {}.len() }",
+      "{ if a { 1 } else { 2 }.f() }",
+      "{ m! { } x }",
+      "{ m!(x); }",
+      "{ unsafe { f() } const { 1 } }",
+      "{ 'a: { break 'a; } }",
+      "unsafe { f() }",
+      "async { x.await }",
+      "async move { 1 }",
+      "const { 1 + 1 }",
+      "'a: { break 'a 1 }",
+      // Prefix operators.
+      "-x",
+      "!x",
+      "*x",
+      "&x",
+      "&mut x",
+      "&&x",
+      "&&mut x",
+      "&raw const x",
+      "&raw mut x",
+      "- - -x",
+      "!*&x",
+      "-x.f()",
+      // Binary operators, assignment and casts.
+      "a + b * c - d / e % f",
+      "a << b >> c",
+      "a & b | c ^ d",
+      "a && b || c",
+      "a == b && c != d",
+      "a < b && c > d",
+      "a <= b || c >= d",
+      "(a < b) < c",
+      "a < (b < c)",
+      "a = b",
+      "a += 1",
+      "a -= 1",
+      "a *= 2",
+      "a /= 2",
+      "a %= 2",
+      "a ^= b",
+      "a &= b",
+      "a |= b",
+      "a <<= 1",
+      "a >>= 1",
+      "a = b = c",
+      "x as u8",
+      "x as u8 + 1",
+      "x as u8 > y",
+      "-x as u32 as u64",
+      "&x as *const u8",
+      "x as *mut T",
+      "x as fn(u8) -> u8",
+      "x as unsafe extern \"C\" fn()",
+      "x as <T as Tr>::A",
+      "x as Vec<u8>",
+      "x as _",
+      "x as [u8; 4]",
+      "x as (u8, u16)",
+      "x as &'a str",
+      "x as ::core::primitive::u8",
+      "x as dyn Tr",
+      "_ = f()",
+      "(a, b) = (b, a)",
+      "*x = 1",
+      "x.y.z = 3",
+      "a[0] += 1",
+      "a - -b",
+      "a & &b",
+      "a && &b",
+      "a | |x| x",
+      // Ranges.
+      "..",
+      "a..",
+      "..b",
+      "a..b",
+      "..=b",
+      "a..=b",
+      "a..b + 1",
+      "a || b..c && d",
+      "x = ..",
+      "x = a..b",
+      "f(..)",
+      "(a..b).len()",
+      // Postfix operators.
+      "f()",
+      "f(a, b,)",
+      "f(x, (a, b), [c], &d, *e, -1, Foo { f: 1 }, |z| z + 1)",
+      "x.f",
+      "x.0",
+      "x.0.1",
+      "x.f()",
+      "x.f::<u8>()",
+      "x.f(1).g(2)",
+      "x[i]",
+      "x[i][j]",
+      "x?",
+      "x?.y?",
+      "x.await",
+      "x.await?",
+      "f()()",
+      "a.b.c.d()",
+      "1.max(2)",
+      "\"s\".len()",
+      // Struct literals.
+      "Foo { a: 1, b, ..base }",
+      "Foo { a: 1, }",
+      "Foo {}",
+      "Foo { 0: x, 1: y }",
+      "a::Foo { x }",
+      "Self { a }",
+      "Foo { a: Bar { b: 1 } }",
+      "Foo { #[cfg(x)] a: 1 }",
+      "Foo { ..Default::default() }",
+      "Foo::<u8> { a }",
+      // Conditionals and loops.
+      "if a { b } else if c { d } else { e }",
+      "if let Some(x) = y { x } else { 0 }",
+      "if let Some(x) = a && let Ok(y) = b && x > y {}",
+      "if a && let Some(x) = b {}",
+      "if let A | B = x {}",
+      "if let | A | B = x {}",
+      "if x == (Foo { a: 1 }) {}",
+      "if (S { a: 1 }).ok() {}",
+      "if { c } {}",
+      "if a { 1 } else { 2 } + 1",
+      "if xs.iter().any(|x| x == Foo { a: 1 }) {}",
+      "while x < 10 { x += 1; }",
+      "while let Some(x) = it.next() {}",
+      "'outer: while a { continue 'outer; }",
+      "loop { break; }",
+      "loop { break 1 }",
+      "'a: loop { break 'a; }",
+      "'a: loop { break 'a value }",
+      "for x in xs {}",
+      "for (i, x) in xs.iter().enumerate() { f(i, x); }",
+      "for i in 0.. {}",
+      "for i in 0..n {}",
+      "'l: for x in y { continue 'l }",
+      "for A | B in xs {}",
+      "for x in [S { a: 1 }] {}",
+      // Match.
+      "match x {}",
+      "match x { A => 1, B(y) if y > 0 => 2, _ => 3 }",
+      "match x { A => {} B => {} }",
+      "match x { A => {}, B => { 1 } _ => 2, }",
+      "match x { | A | B => 1 }",
+      "match x { #[cfg(a)] A => 1, _ => 2 }",
+      "match self { E::A(x) => <F as ::std::io::Read>::read(x, buf), E::B(x) => <G as P>::m(x), }",
+      "match x { 1..=5 => a, _ if f() => b, _ => c }",
+      "match x { S { a, .. } => a, }",
+      "match (a, b) { (Some(x), _) => x, _ => return, }",
+      "match x { A => if a { 1 } else { 2 } B => 3 }",
+      "match x { A => {}.f(), B => 2 }",
+      "match x { A => loop {} B => unsafe { 1 } }",
+      "match (S { a: 1 }).f() { _ => 1 }",
+      // Closures and jumps.
+      "|| 1",
+      "|x| x + 1",
+      "|a, b: u8| a + b",
+      "|a: Vec<u8>, (b, c): (u8, u8),| b",
+      "move |x| x",
+      "async move |x| x",
+      "async || 1",
+      "|x| -> u8 { x }",
+      "|&x| x",
+      "|_| ()",
+      "|| || 1",
+      "|x| |y| x + y",
+      "|#[a] x| x",
+      "return",
+      "return 1",
+      "break",
+      "continue",
+      "return f(x)?",
+      "|x| return x",
+  };
+  for (const char* row : rows) expect_accepted(What::Expr, row);
+}
+
+TEST(Expr, RejectsWhatRustRejects) {
+  const Rejected rows[] = {
+      {"", "unexpected end of input, expected expression", "end"},
+      {"f(x, mut buf)", "expected expression", "mut"},
+      {"match self { E::A(x) => f(x, mut buf), }", "expected expression", "mut"},
+      {"(,)", "expected expression", ","},
+      {"f(a b)", "expected `,`", "b"},
+      {"a b", "expected an operator, `,`, `;` or `=>`", "b"},
+      {"fn", "expected expression", "fn"},
+      {"a +", "unexpected end of input, expected expression", "end"},
+      {"f(a +)", "unexpected end of input, expected expression", "("},
+      {"&mut", "unexpected end of input, expected expression", "end"},
+      {"a::", "unexpected end of input, expected identifier", "end"},
+      {"a::<u8", "unexpected end of input, expected `>`", "end"},
+      {"<T as Tr>", "unexpected end of input, expected `::`", "end"},
+      {"a < b < c", "comparison operators cannot be chained", "<@2"},
+      {"a == b != c", "comparison operators cannot be chained", "!"},
+      {"a < b + c > d", "comparison operators cannot be chained", ">"},
+      {"a..b..c", "expected an operator, `,`, `;` or `=>`", ".@3"},
+      {"a...b", "unexpected token: `...`, use `..` or `..=`", "."},
+      {"..=", "inclusive range with no end", "."},
+      {"a..=", "inclusive range with no end", "."},
+      {"let x = 1", "expected expression", "let"},
+      {"(let x = y)", "expected expression", "let"},
+      {"if let x = y || z {}", "`||` operators are not supported in let chain conditions", "|"},
+      {"if a || let x = y {}", "expected expression", "let"},
+      {"if x == let y = z {}", "expected expression", "let"},
+      // Struct literals where the brace group is the body.
+      {"if S {} {}", "expected an operator, `,`, `;` or `=>`", "{@2"},
+      {"while S {} {}", "expected an operator, `,`, `;` or `=>`", "{@2"},
+      {"match S {} {}", "expected an operator, `,`, `;` or `=>`", "{@2"},
+      {"for x in S {} {}", "expected an operator, `,`, `;` or `=>`", "{@2"},
+      {"if S { a: 1 } {}", "expected `;`", ":"},
+      {"x.match", "expected identifier", "match"},
+      {"x.0u8", "expected identifier", "0u8"},
+      {"x.\"a\"", "expected identifier", "\"a\""},
+      {"x.f::<u8>", "unexpected end of input, expected `(`", "end"},
+      {"x as", "unexpected end of input, expected type", "end"},
+      {"x as 1", "expected type", "1"},
+      {"x as *u8", "expected `const` or `mut`", "u8"},
+      {"x as usize < y", "unexpected end of input, expected `>`", "end"},
+      {"Foo { a: 1, ..b, }", "cannot use a comma after the base struct", ",@2"},
+      {"Foo { a b }", "expected `,`", "b"},
+      {"Foo { 0 }", "expected identifier", "0"},
+      {"Foo { .. }", "unexpected end of input, expected expression", "{"},
+      {"[a; b; c]", "expected `]`", ";@2"},
+      {"[a b]", "expected `,` or `;`", "b"},
+      {"x[a, b]", "expected `]`", ","},
+      {"{ let x = 1 }", "unexpected end of input, expected `;`", "{"},
+      {"{ a b }", "expected `;`", "b"},
+      {"{ #[attr] }", "unexpected end of input, expected statement after outer attribute", "{"},
+      {"{ fn f() }", "unexpected end of input, expected `{` or `;`", "{"},
+      {"{ let A | B = x; }", "top-level or-patterns are not allowed in `let` bindings", "|"},
+      {"{ let x = y else z; }", "expected `{`", "z"},
+      {"if a", "unexpected end of input, expected `{`", "end"},
+      {"if a {} else b", "expected `{`", "b"},
+      {"match x { A 1 }", "expected `=>`", "1"},
+      {"match x { A => 1 B => 2 }", "expected `,`", "B"},
+      {"match x { A => 1, => 2 }", "expected pattern", "=@2"},
+      {"match x { A => {} - 1 }", "unexpected end of input, expected `=>`", "{"},
+      {"|a b| a", "expected `,` or `|`", "b"},
+      // Type::parse takes `u8 a` as the return type.
+      {"|a| -> u8 a", "unexpected end of input, expected `{`", "end"},
+      {"|a", "unexpected end of input, expected `,` or `|`", "end"},
+      {"move x", "expected `|`", "x"},
+      {"async x", "expected `{` or `|`", "x"},
+      {"unsafe f()", "expected `{`", "f"},
+      {"'a: x", "expected `while`, `for`, `loop` or `{` after a label", "x"},
+      {"'a", "unexpected end of input, expected `:`", "end"},
+      {"for x xs {}", "expected `in`", "xs"},
+      {"m! x", "expected one of `(`, `[`, `{`", "x"},
+      {"<T as Tr>::A { a: 1 }", "expected an operator, `,`, `;` or `=>`", "{"},
+      {"f::<u8>!(x)", "expected an operator, `,`, `;` or `=>`", "!"},
+      {"break 'a: loop {}", "expected an operator, `,`, `;` or `=>`", ":"},
+  };
+  for (const Rejected& row : rows) expect_rejected(What::Expr, row);
+}
+
+TEST(Pat, AcceptsRustPatterns) {
+  const char* const rows[] = {
+      "_",
+      "x",
+      "mut x",
+      "ref x",
+      "ref mut x",
+      "x @ 1..=5",
+      "x @ Some(_)",
+      "x @ y @ z",
+      "1",
+      "-1",
+      "'c'",
+      "\"s\"",
+      "b\"s\"",
+      "true",
+      "1..=5",
+      "1..5",
+      "1..",
+      "..=5",
+      "..5",
+      "'a'..='z'",
+      "-10..=-1",
+      "A::MIN..=A::MAX",
+      "<T as Tr>::C..=<T as Tr>::D",
+      "..",
+      "(a, b)",
+      "(a, .., b)",
+      "(a,)",
+      "()",
+      "(x)",
+      "[a, b, rest @ ..]",
+      "[.., last]",
+      "[]",
+      "[0..=9, ..]",
+      "&x",
+      "&mut x",
+      "&&x",
+      "&&mut x",
+      "&(a, b)",
+      "&[a, ..]",
+      "Some(x)",
+      "P(a, ..)",
+      "E::V(a, b,)",
+      "P { f: p, g, .. }",
+      "P { ref a, mut b, ref mut c }",
+      "P { 0: a, 1: b }",
+      "S {}",
+      "S { #[cfg(x)] a, }",
+      "<T as Tr>::C",
+      "<T>::C(x)",
+      "Self::A",
+      "Self { a }",
+      "::std::option::Option::None",
+      "crate::X",
+      "super::X",
+      "Vec::<u8>::A",
+      "m!(x)",
+      "a::m![x]",
+      "A | B | C",
+      "| A | B",
+      "Some(A | B)",
+      "Some(1..=5) | None",
+      "Foo { a: A | B, .. }",
+      "(A | B, C)",
+      "r#type",
+  };
+  for (const char* row : rows) expect_accepted(What::Pat, row);
+}
+
+TEST(Pat, RejectsWhatRustRejects) {
+  const Rejected rows[] = {
+      {"", "unexpected end of input, expected pattern", "end"},
+      {"mut", "unexpected end of input, expected identifier", "end"},
+      {"ref 1", "expected identifier", "1"},
+      {"mut self", "expected identifier", "self"},
+      {"1..=", "inclusive range with no end", "."},
+      {"..=", "inclusive range with no end", "."},
+      {"1...2", "`...` range patterns are deprecated, use `..=`", "."},
+      {"&0..=5", "the range pattern here has ambiguous interpretation", "."},
+      {"a + b", "expected `|`, `,`, `;`, `=>`, `=`, `:`, `if` or `in`", "+"},
+      {"A || B", "expected `|`, `,`, `;`, `=>`, `=`, `:`, `if` or `in`", "|"},
+      {"a::b @ c", "expected `|`, `,`, `;`, `=>`, `=`, `:`, `if` or `in`", "@"},
+      {"S { .., a }", "expected `}`", ","},
+      {"S { a: }", "unexpected end of input, expected pattern", "{"},
+      {"S { 0 }", "expected identifier", "0"},
+      {"(a b)", "expected `,`", "b"},
+      {"let", "expected pattern", "let"},
+      {"{ a }", "expected pattern", "{"},
+      {"-x", "expected literal", "x"},
+      {"x @", "unexpected end of input, expected pattern", "end"},
+      {"m!", "unexpected end of input, expected one of `(`, `[`, `{`", "end"},
+      {"1..=-x", "expected literal", "x"},
+  };
+  for (const Rejected& row : rows) expect_rejected(What::Pat, row);
+}
+
+struct Stop {
+  const char* text;
+  const char* consumed;
+  const char* left;
+};
+
+void expect_stop(What what, const Stop& row) {
+  SCOPED_TRACE(row.text);
+  Built b = build(row.text);
+  ParseStream ps = ParseStream::of(b.stream);
+  Result<TokenStream> r = parse(what, ps);
+  ASSERT_TRUE(r.ok()) << r.error().first().text << " at " << token_at(b, r.error().first().start);
+  EXPECT_EQ(render(*r), render(build(row.consumed).stream));
+  EXPECT_EQ(render(ps.cursor(), tokens::Cursor(ps.cursor().end(), ps.cursor().end())),
+            render(build(row.left).stream));
+}
+
+TEST(Expr, StopsBeforeCommaSemicolonAndFatArrow) {
+  const Stop rows[] = {
+      {"a, b", "a", ", b"},
+      {"f::<u8, u16>(), x", "f::<u8, u16>()", ", x"},
+      {"<F as Tr<A, B>>::f(a, b), c", "<F as Tr<A, B>>::f(a, b)", ", c"},
+      {"a + b; c", "a + b", "; c"},
+      {"x => y", "x", "=> y"},
+      {"a = b, c", "a = b", ", c"},
+      {"|a, b| a + b, c", "|a, b| a + b", ", c"},
+      {"Foo { a: 1, b: 2 }, c", "Foo { a: 1, b: 2 }", ", c"},
+      {"x as Vec<u8>, y", "x as Vec<u8>", ", y"},
+      {"match x { _ => 1 }, y", "match x { _ => 1 }", ", y"},
+      {"0.., x", "0..", ", x"},
+  };
+  for (const Stop& row : rows) expect_stop(What::Expr, row);
+}
+
+TEST(Pat, StopsWhereAPatternEnds) {
+  const Stop rows[] = {
+      {"A | B => x", "A | B", "=> x"},
+      {"Some(x) if x > 0 => y", "Some(x)", "if x > 0 => y"},
+      {"(a, b): (u8, u8)", "(a, b)", ": (u8, u8)"},
+      {"x = 1", "x", "= 1"},
+      {"x in xs", "x", "in xs"},
+      {"a, b", "a", ", b"},
+      {"0.. => x", "0..", "=> x"},
+      {"1..=5 | 7;", "1..=5 | 7", ";"},
+  };
+  for (const Stop& row : rows) expect_stop(What::Pat, row);
+}
+
+// `head` then `open` n times, `core`, and `close` n times.
+struct Nested {
+  What what;
+  const char* head;
+  const char* open;
+  const char* core;
+  const char* close;
+  // Empty when the form is a chain, not nesting, and any length is accepted.
+  const char* too_deep;
+};
+
+std::string nest(const Nested& row, size_t n) {
+  std::string s = row.head;
+  for (size_t i = 0; i < n; ++i) s += row.open;
+  s += row.core;
+  for (size_t i = 0; i < n; ++i) s += row.close;
+  return s;
+}
+
+TEST(Expr, NestingIsLimitedAndChainsAreNot) {
+  const char* expr_deep = "expression nested too deeply";
+  const Nested rows[] = {
+      {What::Expr, "", "(", "x", ")", expr_deep},
+      {What::Expr, "", "[", "x", "]", expr_deep},
+      {What::Expr, "", "{", "x", "}", expr_deep},
+      {What::Expr, "", "f(", "x", ")", expr_deep},
+      {What::Expr, "", "x[", "0", "]", expr_deep},
+      {What::Expr, "", "if ", "a", " {}", expr_deep},
+      {What::Expr, "", "match ", "a", " {}", expr_deep},
+      {What::Expr, "", "match a { _ => ", "1", " }", expr_deep},
+      {What::Expr, "", "return ", "x", "", expr_deep},
+      {What::Expr, "", "|a| ", "a", "", "pattern nested too deeply"},
+      {What::Expr, "", "S { f: ", "x", " }", expr_deep},
+      {What::Expr, "", "{ let x = ", "1", "; }", "pattern nested too deeply"},
+      {What::Expr, "x as ", "fn() -> ", "u8", "", "type nested too deeply"},
+      {What::Pat, "", "(", "x", ")", "pattern nested too deeply"},
+      {What::Pat, "", "[", "x", "]", "pattern nested too deeply"},
+      {What::Pat, "", "Some(", "x", ")", "pattern nested too deeply"},
+      {What::Pat, "", "S { f: ", "x", " }", "pattern nested too deeply"},
+      {What::Pat, "", "x @ ", "y", "", "pattern nested too deeply"},
+      // Chains: loops in the parser, so no depth.
+      {What::Expr, "", "-", "x", "", ""},
+      {What::Expr, "", "!", "x", "", ""},
+      {What::Expr, "", "& ", "x", "", ""},
+      {What::Expr, "", "", "x", ".a", ""},
+      {What::Expr, "", "", "x", "()", ""},
+      {What::Expr, "", "", "x", "?", ""},
+      {What::Expr, "", "", "x", " + x", ""},
+      {What::Expr, "", "", "x", " as u8", ""},
+      {What::Expr, "", "a = ", "x", "", ""},
+      {What::Expr, "", "if a {} else ", "{}", "", ""},
+      {What::Expr, "x as ", "&", "u8", "", ""},
+      {What::Pat, "", "&", "x", "", ""},
+      {What::Pat, "", "", "x", " | x", ""},
+  };
+  for (const Nested& row : rows) {
+    std::string shallow = nest(row, 200);
+    SCOPED_TRACE(nest(row, 2));
+    expect_accepted(row.what, shallow);
+    Built b = build(nest(row, 100000));
+    ParseStream ps = ParseStream::of(b.stream);
+    Result<TokenStream> r = parse(row.what, ps);
+    if (*row.too_deep == 0) {
+      EXPECT_TRUE(r.ok()) << r.error().first().text;
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().first().text, row.too_deep);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace iofwd::syntax
