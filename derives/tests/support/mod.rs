@@ -186,6 +186,8 @@ pub enum Expect {
 pub struct Compiled {
     pub success: bool,
     pub stderr: String,
+    /// What a proc macro printed; rustc itself prints nothing there.
+    pub stdout: String,
 }
 
 /// Compiles one file as a library crate against the proc macro. `file` is
@@ -223,7 +225,11 @@ pub fn compile(file: &Path, expect: Expect) -> Compiled {
         .arg("--out-dir")
         .arg(&out_dir)
         .arg("--extern")
-        .arg(format!("io_forward={}", proc_macro_artifact().display()));
+        .arg(format!(
+            "{}={}",
+            extern_name(),
+            proc_macro_artifact().display()
+        ));
     if expect == Expect::Pass {
         cmd.args(["-D", "warnings"]);
     }
@@ -236,6 +242,7 @@ pub fn compile(file: &Path, expect: Expect) -> Compiled {
     Compiled {
         success: output.status.success(),
         stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
+        stdout: String::from_utf8_lossy(&output.stdout).into_owned(),
     }
 }
 
@@ -379,6 +386,12 @@ fn needs_newer_rustc(file: &Path) -> bool {
     needed.map_or(false, |needed| rustc_minor() < needed)
 }
 
+/// The name under which fixtures see the proc macro: that of the crate whose
+/// tests include this module (`io_forward`, or a test-only front end's).
+pub fn extern_name() -> String {
+    env!("CARGO_PKG_NAME").replace('-', "_")
+}
+
 /// Compiles one fixture and judges the result. Returns a report of what went
 /// wrong, or `None` when the fixture behaved.
 pub fn check(file: &Path, expect: Expect) -> Option<String> {
@@ -387,6 +400,13 @@ pub fn check(file: &Path, expect: Expect) -> Option<String> {
         return None;
     }
     let compiled = compile(file, expect);
+    if !compiled.stdout.is_empty() {
+        return Some(format!(
+            "{}: the proc macro printed to standard output:\n{}",
+            file.display(),
+            shorten(&compiled.stdout)
+        ));
+    }
     let actual = normalize(&compiled.stderr);
     match expect {
         Expect::Pass => {

@@ -92,3 +92,86 @@ pub fn derive_visit(input: TokenStream) -> TokenStream {
         &[],
     )
 }
+
+// Derives whose trait definitions no front end should ship: each reaches one of
+// the engine's aborts, which must surface as the derive's panic with the
+// engine's message and nothing else (tests/ui/abort).
+
+/// A definition that does not parse as a trait item.
+#[proc_macro_derive(UnparsableDefinition)]
+pub fn derive_unparsable_definition(input: TokenStream) -> TokenStream {
+    derive(input, "crate::Broken", "trait Broken { fn }", &[])
+}
+
+/// A trait path that does not parse as a path.
+#[proc_macro_derive(UnparsablePath)]
+pub fn derive_unparsable_path(input: TokenStream) -> TokenStream {
+    derive(input, "crate::", "trait Broken {}", &[])
+}
+
+/// A method with a default body, whose receiver is unsupported too: the body
+/// is reported first.
+#[proc_macro_derive(MethodWithBody)]
+pub fn derive_method_with_body(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn ok(&self); fn answer(self: Box<Self>) -> u8 { 42 } }",
+        &[],
+    )
+}
+
+/// A method without inputs.
+#[proc_macro_derive(NoInputs)]
+pub fn derive_no_inputs(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn make() -> u8; }",
+        &[],
+    )
+}
+
+/// A method whose first input is an ordinary argument.
+#[proc_macro_derive(ArgumentFirst)]
+pub fn derive_argument_first(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn take(n: u8, m: u8); }",
+        &[],
+    )
+}
+
+/// A receiver of a type other than `Self` or a reference to it.
+#[proc_macro_derive(BoxedReceiver)]
+pub fn derive_boxed_receiver(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn boxed(self: Box<Self>); }",
+        &[],
+    )
+}
+
+/// A receiver typed with a qualified path that starts with `<Self as`.
+#[proc_macro_derive(QualifiedReceiver)]
+pub fn derive_qualified_receiver(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn qualified(self: <Self as Deref>::Target); }",
+        &[],
+    )
+}
+
+/// A second receiver after the first.
+#[proc_macro_derive(SecondReceiver)]
+pub fn derive_second_receiver(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken { fn twice(&self, n: u8, &mut self); }",
+        &[],
+    )
+}
