@@ -3,7 +3,8 @@
 //! and underlined region), every fixture under `tests/ui/pass` must compile
 //! with `-D warnings` and print nothing.
 //!
-//! `IOFWD_BLESS=1 cargo test --test compile_fail` rewrites the snapshots;
+//! `IOFWD_BLESS=1 cargo test --test compile_fail` rewrites the snapshots
+//! (`IOFWD_BLESS=name` only those of fixtures whose file name holds `name`);
 //! read every rewritten one before committing it.
 //!
 //! The failing fixtures are laid out by hand, not by rustfmt: where the line

@@ -16,7 +16,9 @@ use std::process::Command;
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
-/// Set to `1` to write the snapshots instead of comparing against them.
+/// Set to `1` to write the snapshots instead of comparing against them, or
+/// to part of a fixture's file name to write only the matching ones: other
+/// fixtures' snapshots have been checked by eye and stay as they are.
 pub const BLESS_VAR: &str = "IOFWD_BLESS";
 
 /// The crate's directory; rustc runs there so that diagnostics name fixtures
@@ -30,8 +32,12 @@ pub fn scratch_dir() -> PathBuf {
     PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("io-forward-ui")
 }
 
-pub fn blessing() -> bool {
-    env::var_os(BLESS_VAR).map_or(false, |v| v == "1")
+pub fn blessing(file: &Path) -> bool {
+    match env::var(BLESS_VAR) {
+        Ok(v) if v == "1" => true,
+        Ok(v) if !v.is_empty() => file.to_string_lossy().contains(v.as_str()),
+        _ => false,
+    }
 }
 
 fn cargo() -> OsString {
@@ -430,8 +436,13 @@ pub fn check(file: &Path, expect: Expect) -> Option<String> {
                     shorten(&compiled.stderr)
                 ));
             }
-            if blessing() {
-                fs::write(crate_dir().join(&snapshot), &actual).unwrap();
+            if blessing(file) {
+                let old = fs::read_to_string(crate_dir().join(&snapshot)).unwrap_or_default();
+                if old != actual {
+                    // Shown with --nocapture: what to read before committing.
+                    eprintln!("rewrote {}:\n{}", snapshot.display(), diff(&old, &actual));
+                    fs::write(crate_dir().join(&snapshot), &actual).unwrap();
+                }
                 return None;
             }
             match fs::read_to_string(crate_dir().join(&snapshot)) {

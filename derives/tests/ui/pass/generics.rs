@@ -24,9 +24,9 @@ pub enum Lifetimes<'a, 'b: 'a, R: 'b> {
 }
 
 #[derive(Read, Write, Seek, BufRead)]
-pub enum Consts<'a, const L: usize, const M: usize = { 4 }> {
+pub enum Consts<'a, const L: usize, const N: usize = { 4 }> {
     Array(W<[u8; L]>),
-    Borrowed(W<&'a mut [u8; M]>),
+    Borrowed(W<&'a mut [u8; N]>),
 }
 
 #[derive(Read, Write, Seek, BufRead)]

@@ -39,6 +39,21 @@ macro_rules! with_meta_and_path {
 
 with_meta_and_path!(doc = "x", std::io::Cursor<Vec<u8>>);
 
+macro_rules! generic_parts {
+    ($d:ty, $b:path, $e:expr, $w:ty, $l:lifetime) => {
+        #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
+        pub enum GenericParts<T: $b + $l = $d, const N: usize = { $e }>
+        where
+            $w: Send,
+        {
+            A(std::io::Cursor<[T; N]>),
+            B(Cursor<Vec<u8>>),
+        }
+    };
+}
+
+generic_parts!(u8, Clone, 3, Vec<T>, 'static);
+
 macro_rules! whole_item {
     ($i:item) => {
         $i
