@@ -25,3 +25,15 @@ enum Block {
         7
     },
 }
+
+// Joint `>>>` and `<<`, and commas inside nested turbofishes.
+#[derive(Read)]
+enum Tokens {
+    A = f::<Vec<u8>, Vec<Vec<u8>>>() + (1 << 2) + (1 < 2) as isize,
+}
+
+#[derive(Read)]
+enum Attributed {
+    #[doc(hidden)]
+    A = -1,
+}

@@ -16,3 +16,12 @@ enum Documented {}
 #[allow(unused)]
 #[derive(Read)]
 enum AttributeFirst {}
+
+#[cfg_attr(all(), doc = "expanded before the derive sees it")]
+#[derive(Read)]
+enum ConditionalAttribute {}
+
+/** A block doc comment
+ across two lines. */
+#[derive(Read)]
+enum BlockDoc {}
