@@ -1,0 +1,253 @@
+// The item search: a walk over every level of the token tree with an explicit
+// stack, so that no nesting depth can exhaust the call stack.
+#include "find_items.h"
+
+#include <utility>
+
+namespace iofwd::expand {
+namespace {
+
+using tokens::Cursor;
+using tokens::Delimiter;
+using tokens::Span;
+using tokens::Token;
+using tokens::TokenStream;
+
+// An attribute `#[…]` as the two trees [from, to).
+struct Attr {
+  Cursor from;
+  Cursor to;
+};
+
+std::string_view unraw(std::string_view ident) {
+  return ident.substr(0, 2) == "r#" ? ident.substr(2) : ident;
+}
+
+// The trees after `at`, `n` levels ahead, or nullptr.
+const Token* ahead(Cursor at, size_t n) {
+  if (at.eof()) return nullptr;
+  return n == 0 ? &*at : at.peek(n);
+}
+
+// `name!(…)`, `name![…]`, `name!{…}`, `macro_rules! name {…}`, `macro name(…) {…}`:
+// the number of trees that the invocation or definition starting at `at`
+// spans, or 0. Their tokens become items only when the macro runs.
+size_t macro_length(Cursor at) {
+  const Token& t = *at;
+  if (!t.is_ident()) return 0;
+  const Token* bang = ahead(at, 1);
+  if (bang != nullptr && bang->is_punct('!') && bang->spacing == tokens::Spacing::Alone) {
+    const Token* body = ahead(at, 2);
+    if (body != nullptr && body->is_group()) return 3;
+    const Token* name = body;
+    body = ahead(at, 3);
+    if (name != nullptr && name->is_ident() && body != nullptr && body->is_group()) return 4;
+    return 0;
+  }
+  if (t.is_ident("macro") && bang != nullptr && bang->is_ident()) {
+    size_t n = 2;
+    for (const Token* g = ahead(at, n); g != nullptr && g->is_group(); g = ahead(at, n)) ++n;
+    return n;
+  }
+  return 0;
+}
+
+Cursor skip(Cursor c, size_t n) {
+  for (; n > 0 && !c.eof(); --n) c = c.next();
+  return c;
+}
+
+// The outer attributes starting at `c`; `c` moves past them. `#![…]` is not
+// one: inner attributes belong to the enclosing item.
+std::vector<Attr> take_outer_attributes(Cursor& c) {
+  std::vector<Attr> attrs;
+  while (!c.eof() && c->is_punct('#')) {
+    Cursor bracket = c.next();
+    if (bracket.eof() || !bracket->is_group(Delimiter::Bracket)) break;
+    attrs.push_back(Attr{c, bracket.next()});
+    c = bracket.next();
+  }
+  return attrs;
+}
+
+// `pub`, `pub(crate)`, `pub(in path)`: moves `c` past it.
+void skip_visibility(Cursor& c) {
+  if (c.eof() || !c->is_ident("pub")) return;
+  c = c.next();
+  if (!c.eof() && c->is_group(Delimiter::Parenthesis)) c = c.next();
+}
+
+// The end of an item whose name is just before `c`: after the first brace
+// group outside angle brackets, or after a `;` when `semicolon_ends` (tuple
+// and unit structs). Angle brackets are no groups: `<` and `>` are counted,
+// and a `>` of `->` or `=>` is no closing one. Nothing when the level ends
+// first, or a `;` ends an item that cannot end there.
+std::optional<Cursor> item_end(Cursor c, bool semicolon_ends) {
+  size_t angles = 0;
+  const Token* prev = nullptr;
+  for (; !c.eof(); c = c.next()) {
+    const Token& t = *c;
+    if (t.is_punct('<')) {
+      ++angles;
+    } else if (t.is_punct('>')) {
+      bool arrow = prev != nullptr && (prev->is_joint('-') || prev->is_joint('='));
+      if (!arrow && angles > 0) --angles;
+    } else if (angles == 0 && t.is_group(Delimiter::Brace)) {
+      return c.next();
+    } else if (angles == 0 && t.is_punct(';')) {
+      if (!semicolon_ends) return std::nullopt;
+      return c.next();
+    }
+    prev = &t;
+  }
+  return std::nullopt;
+}
+
+// The paths in `#[derive(…)]`, or nothing when `attr` is another attribute.
+// An entry that is not a plain path is skipped, as its derive is not ours.
+struct Path {
+  std::string text;
+  std::string_view last;
+  Span start;
+  Span end;
+};
+
+std::optional<std::vector<Path>> derive_paths(const Attr& attr) {
+  Cursor inside = attr.from.next().inner();
+  if (inside.eof() || !inside->is_ident("derive")) return std::nullopt;
+  Cursor list = inside.next();
+  if (list.eof() || !list->is_group(Delimiter::Parenthesis) || !list.next().eof())
+    return std::nullopt;
+  std::vector<Path> paths;
+  Cursor c = list.inner();
+  while (!c.eof()) {
+    // One entry: `::`? ident (`::` ident)*, up to the next comma.
+    Path path;
+    path.start = c->span;
+    bool ok = true;
+    bool want_ident = true;
+    for (; !c.eof() && !c->is_punct(','); c = c.next()) {
+      const Token& t = *c;
+      path.end = t.span;
+      bool leading = path.text.empty();
+      if (t.is_joint(':') && (leading || !want_ident) && !c.next().eof() &&
+          c.next()->is_punct(':')) {
+        c = c.next();
+        path.end = c->span;
+        path.text += "::";
+        want_ident = true;
+      } else if (t.is_ident() && want_ident) {
+        path.text += t.text;
+        path.last = t.text;
+        want_ident = false;
+      } else {
+        ok = false;
+      }
+    }
+    if (!c.eof()) c = c.next();  // the comma
+    if (ok && !want_ident) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+// The item after an outer attribute run, when it is one the derives take:
+// fills `item` (but not its derives) and returns the item's end.
+std::optional<Cursor> match_item(Cursor c, Item& item) {
+  skip_visibility(c);
+  if (c.eof() || !c->is_ident()) return std::nullopt;
+  const Token& keyword = *c;
+  Cursor name = c.next();
+  if (name.eof() || !name->is_ident()) return std::nullopt;
+  bool is_struct = keyword.is_ident("struct");
+  if (!is_struct && !keyword.is_ident("enum") && !keyword.is_ident("union")) return std::nullopt;
+  item.keyword = keyword.text;
+  item.name = name->text;
+  item.name_span = name->span;
+  return item_end(name.next(), is_struct);
+}
+
+}  // namespace
+
+std::optional<Trait> trait_named(std::string_view name) {
+  if (name == "Read") return Trait::Read;
+  if (name == "Write") return Trait::Write;
+  if (name == "Seek") return Trait::Seek;
+  if (name == "BufRead") return Trait::BufRead;
+  return std::nullopt;
+}
+
+const char* trait_name(Trait trait) {
+  switch (trait) {
+    case Trait::Read:
+      return "Read";
+    case Trait::Write:
+      return "Write";
+    case Trait::Seek:
+      return "Seek";
+    case Trait::BufRead:
+      return "BufRead";
+  }
+  return "";
+}
+
+std::vector<Item> find_items(const TokenStream& file) {
+  std::vector<Item> items;
+  // The rest of each level still to walk; the top is walked first, so items
+  // come out in source order.
+  std::vector<Cursor> levels{file.cursor()};
+  while (!levels.empty()) {
+    Cursor c = levels.back();
+    levels.pop_back();
+    while (!c.eof()) {
+      if (size_t n = macro_length(c)) {
+        c = skip(c, n);
+        continue;
+      }
+      if (c->is_punct('#')) {
+        Cursor after = c;
+        std::vector<Attr> attrs = take_outer_attributes(after);
+        if (attrs.empty()) {
+          // `#!` and its `[…]`: an inner attribute, not walked into.
+          c = c.next();
+          if (!c.eof() && c->is_punct('!')) c = c.next();
+          if (!c.eof() && c->is_group(Delimiter::Bracket)) c = c.next();
+          continue;
+        }
+        Item item;
+        std::optional<Cursor> end = match_item(after, item);
+        if (!end) {
+          c = after;
+          continue;
+        }
+        std::vector<std::optional<std::vector<Path>>> derives;
+        for (const Attr& a : attrs) derives.push_back(derive_paths(a));
+        for (size_t k = 0; k < attrs.size(); ++k) {
+          if (!derives[k]) continue;
+          for (const Path& path : *derives[k]) {
+            std::optional<Trait> trait = trait_named(unraw(path.last));
+            if (!trait) continue;
+            DeriveCall call{*trait, path.text, path.start, path.end, TokenStream()};
+            for (size_t j = 0; j < attrs.size(); ++j) {
+              if (j <= k && derives[j]) continue;
+              call.input.append(attrs[j].from, attrs[j].to);
+            }
+            call.input.append(after, *end);
+            item.derives.push_back(std::move(call));
+          }
+        }
+        if (!item.derives.empty()) items.push_back(std::move(item));
+        c = *end;
+        continue;
+      }
+      if (c->is_group()) {
+        levels.push_back(c.next());
+        c = c.inner();
+        continue;
+      }
+      c = c.next();
+    }
+  }
+  return items;
+}
+
+}  // namespace iofwd::expand

@@ -1,0 +1,52 @@
+// Finding what the derives would be run on: every enum, struct or union item
+// of a lexed source file that carries `#[derive(...)]` naming Read, Write, Seek
+// or BufRead, and the exact token stream the compiler hands each of those
+// derives.
+//
+// The search does not parse Rust. It looks for a run of outer attributes
+// followed by an optional visibility and `enum`, `struct` or `union` and a
+// name, on every level of the token tree (the file, `mod` bodies, function
+// bodies), except inside attributes and macro invocations and definitions,
+// whose tokens are not items until the macro runs. Anything else is skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token.h"
+
+namespace iofwd::expand {
+
+enum class Trait { Read, Write, Seek, BufRead };
+
+// The trait whose derive is called `name` ("Read"); nothing for other names.
+std::optional<Trait> trait_named(std::string_view name);
+const char* trait_name(Trait trait);
+
+// One derive to run: the trait, the path as written in the attribute (whose
+// span is the derive's call site), and its input.
+struct DeriveCall {
+  Trait trait;
+  std::string path;  // as written, e.g. "io_forward::Read"
+  tokens::Span path_start;
+  tokens::Span path_end;
+  // What the compiler hands the derive: the item with every outer attribute
+  // except this `#[derive]` and the ones before it, which the compiler has
+  // expanded already; later `#[derive]`s are still there.
+  tokens::TokenStream input;
+};
+
+struct Item {
+  std::string keyword;  // "enum", "struct" or "union"
+  std::string name;     // as written, a raw identifier with its "r#"
+  tokens::Span name_span;
+  std::vector<DeriveCall> derives;  // in the order written
+};
+
+// The items of `file` that derive one of the four traits, in source order
+// (an item inside a `mod` comes where the `mod` is).
+std::vector<Item> find_items(const tokens::TokenStream& file);
+
+}  // namespace iofwd::expand

@@ -1,0 +1,245 @@
+// Running a derive through the C ABI, and reading its compile errors.
+#include "run_derive.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "io_traits.h"
+
+namespace iofwd::expand {
+namespace {
+
+using tokens::Delimiter;
+using tokens::Kind;
+using tokens::Span;
+using tokens::Token;
+using tokens::TokenStream;
+
+struct Flat {
+  std::vector<iofwd_token> tokens;
+  std::string text;
+};
+
+Flat flatten(const TokenStream& stream) {
+  Flat flat;
+  flat.tokens.reserve(stream.size());
+  for (const Token& t : stream.tokens()) {
+    iofwd_token h{};
+    h.kind = static_cast<uint8_t>(t.kind);
+    h.span = t.span.id;
+    h.size = t.size;
+    switch (t.kind) {
+      case Kind::Group:
+        h.delimiter = static_cast<uint8_t>(t.delimiter);
+        break;
+      case Kind::Punct:
+        h.spacing = static_cast<uint8_t>(t.spacing);
+        h.punct = static_cast<uint8_t>(t.punct);
+        break;
+      case Kind::Ident:
+      case Kind::Literal:
+        h.text_start = static_cast<uint32_t>(flat.text.size());
+        h.text_len = static_cast<uint32_t>(t.text.size());
+        flat.text += t.text;
+        break;
+    }
+    flat.tokens.push_back(h);
+  }
+  return flat;
+}
+
+// The engine has checked its output's shape before handing it out.
+TokenStream unflatten(const iofwd_stream& s) {
+  TokenStream out;
+  out.reserve(s.len);
+  for (size_t i = 0; i < s.len; ++i) {
+    const iofwd_token& h = s.tokens[i];
+    Token t;
+    t.kind = static_cast<Kind>(h.kind);
+    t.span = Span{h.span};
+    t.size = h.size;
+    switch (t.kind) {
+      case Kind::Group:
+        t.delimiter = static_cast<Delimiter>(h.delimiter);
+        break;
+      case Kind::Punct:
+        t.spacing = static_cast<tokens::Spacing>(h.spacing);
+        t.punct = static_cast<char>(h.punct);
+        break;
+      case Kind::Ident:
+      case Kind::Literal:
+        t.text.assign(s.text + h.text_start, h.text_len);
+        break;
+    }
+    out.push_raw(std::move(t));
+  }
+  return out;
+}
+
+using EntryPoint = void (*)(const iofwd_stream*, iofwd_output*);
+
+EntryPoint entry_point(Trait trait) {
+  switch (trait) {
+    case Trait::Read:
+      return iofwd_derive_read;
+    case Trait::Write:
+      return iofwd_derive_write;
+    case Trait::Seek:
+      return iofwd_derive_seek;
+    case Trait::BufRead:
+      return iofwd_derive_buf_read;
+  }
+  return iofwd_derive_read;
+}
+
+// `::core::compile_error! { "message" }` at `c`: its message, the span of its
+// first token and of its brace group, and the cursor after it.
+bool take_compile_error(tokens::Cursor& c, Diagnostic& out) {
+  static const char* const kShape[] = {":", ":", "core", ":", ":", "compile_error", "!"};
+  tokens::Cursor at = c;
+  Span start = at->span;
+  for (const char* want : kShape) {
+    if (at.eof()) return false;
+    bool ok = want[1] == '\0' ? at->is_punct(want[0]) : at->is_ident(want);
+    if (!ok) return false;
+    at = at.next();
+  }
+  if (at.eof() || !at->is_group()) return false;
+  tokens::Cursor inside = at.inner();
+  if (inside.eof() || !inside->is_literal() || !inside.next().eof()) return false;
+  out.message = string_value(inside->text);
+  out.start = start;
+  out.end = at->span;
+  c = at.next();
+  return true;
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string string_value(const std::string& literal) {
+  if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') return literal;
+  std::string_view body(literal.data() + 1, literal.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 == body.size()) {
+      out += body[i];
+      continue;
+    }
+    char e = body[++i];
+    switch (e) {
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case 'x':
+        if (i + 2 < body.size() && hex_value(body[i + 1]) >= 0 && hex_value(body[i + 2]) >= 0) {
+          out += static_cast<char>(hex_value(body[i + 1]) * 16 + hex_value(body[i + 2]));
+          i += 2;
+        }
+        break;
+      case 'u': {
+        size_t close = body.find('}', i);
+        if (i + 1 < body.size() && body[i + 1] == '{' && close != std::string_view::npos) {
+          uint32_t c = 0;
+          for (size_t j = i + 2; j < close; ++j) {
+            if (hex_value(body[j]) >= 0) c = c * 16 + static_cast<uint32_t>(hex_value(body[j]));
+          }
+          append_utf8(out, c);
+          i = close;
+        }
+        break;
+      }
+      case '\n':
+        // A line continuation: the newline and the next line's indentation vanish.
+        while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' ||
+                                       body[i + 1] == '\n' || body[i + 1] == '\r'))
+          ++i;
+        break;
+      default:
+        out += '\\';
+        out += e;
+    }
+  }
+  return out;
+}
+
+Expansion run_derive(const DeriveCall& call) {
+  Flat flat = flatten(call.input);
+  iofwd_stream input{flat.tokens.data(), flat.tokens.size(), flat.text.data(), flat.text.size()};
+  iofwd_output output{};
+  entry_point(call.trait)(&input, &output);
+
+  Expansion result;
+  if (output.abort_message != nullptr) {
+    result.errors.push_back(
+        Diagnostic{"proc-macro derive panicked", call.path_start, call.path_end,
+                   "message: " + std::string(output.abort_message, output.abort_message_len)});
+    iofwd_output_free(&output);
+    return result;
+  }
+  TokenStream produced = unflatten(output.stream);
+  iofwd_output_free(&output);
+
+  // Compile errors are taken out; everything else is what the derive added.
+  tokens::Cursor c = produced.cursor();
+  tokens::Cursor kept_from = c;
+  while (!c.eof()) {
+    tokens::Cursor before = c;
+    Diagnostic d;
+    if (take_compile_error(c, d)) {
+      result.tokens.append(kept_from, before);
+      if (d.start.is_call_site()) d.start = call.path_start;
+      if (d.end.is_call_site()) d.end = call.path_end;
+      result.errors.push_back(std::move(d));
+      kept_from = c;
+    } else {
+      c = c.next();
+    }
+  }
+  result.tokens.append(kept_from, c);
+  return result;
+}
+
+}  // namespace iofwd::expand

@@ -1,0 +1,42 @@
+// Running one derive the way the compiler does: the input flattened into the
+// C ABI's arrays, handed to the same entry point that the proc-macro crate
+// calls (derives/src/io_traits.h), and the result read back.
+//
+// Spans cross the boundary as the lexer's SourceMap handles, so every token
+// the engine copies from the input still says where it came from. The
+// compile errors in the result are taken apart into messages with their span
+// ranges, as the compiler reads `compile_error!` invocations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "find_items.h"
+#include "tokens/token.h"
+
+namespace iofwd::expand {
+
+// An error as the compiler reports it: a message and the region from the
+// start of `start` to the end of `end`, plus an optional `= help:` line.
+struct Diagnostic {
+  std::string message;
+  tokens::Span start;
+  tokens::Span end;
+  std::string help;
+};
+
+struct Expansion {
+  tokens::TokenStream tokens;  // what the derive added, its compile errors taken out
+  std::vector<Diagnostic> errors;
+};
+
+// Runs the derive of `call`. A compile error at the call site is reported at
+// the derive's path, where the compiler puts it; an aborted derive becomes the
+// compiler's "proc-macro derive panicked" at the same place.
+Expansion run_derive(const DeriveCall& call);
+
+// The text of a string literal as written in Rust source (quotes included),
+// escapes resolved; the literal itself when it is not a plain string.
+std::string string_value(const std::string& literal);
+
+}  // namespace iofwd::expand

@@ -1,0 +1,34 @@
+// Comparing two token streams as the compiler would see them: kind, text,
+// character and delimiter, but neither spans nor spacing, which only say
+// where the tokens were written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tokens/token.h"
+
+namespace iofwd::expand {
+
+struct TokenDifference {
+  bool same = true;
+  size_t index =
+      0;  // flat entry where the streams part; on the shorter stream's end if one is a prefix
+  std::string left;  // the tokens around it, for a message
+  std::string right;
+};
+
+struct CompareOptions {
+  // A `,` that ends a list, before a closing delimiter or a brace group (the
+  // end of a where clause), counts as absent: the one liberty rustfmt takes
+  // with tokens.
+  bool ignore_trailing_commas = false;
+  // Invisible groups count as their contents: printed Rust has no way to
+  // write them.
+  bool ignore_invisible_groups = false;
+};
+
+TokenDifference compare_tokens(const tokens::TokenStream& left, const tokens::TokenStream& right,
+                               CompareOptions options);
+
+}  // namespace iofwd::expand
