@@ -25,13 +25,25 @@ Result<Unit> parse_default(ParseStream& ps, GenericParam& p, bool is_const) {
   return Unit{};
 }
 
+// A lifetime passed through a macro as `$l:lifetime` arrives as an invisible
+// group holding it.
+bool peek_lifetime_fragment(const ParseStream& ps) {
+  if (!ps.peek_group(Delimiter::None)) return false;
+  ParseStream inner = ps.inner();
+  if (!inner.peek_lifetime()) return false;
+  inner.bump();
+  inner.bump();
+  return inner.eof();
+}
+
 Result<GenericParam> parse_param(ParseStream& ps) {
   GenericParam p;
   IOFWD_TRY(attrs, parse_outer_attributes(ps));
   p.attrs = std::move(attrs);
-  if (ps.peek_lifetime()) {
+  bool fragment = peek_lifetime_fragment(ps);
+  if (fragment || ps.peek_lifetime()) {
     p.kind = GenericParam::Kind::Lifetime;
-    ps.take(p.name, 2);
+    ps.take(p.name, fragment ? 1 : 2);
     if (ps.peek_punct(':')) {
       ps.take(p.colon);
       scan_type_run(ps, p.bounds, StopAtColon::No);
