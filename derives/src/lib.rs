@@ -1,10 +1,274 @@
-//! Derives of `std::io::Read`, `Write`, `Seek` and `BufRead` for enums whose
-//! variants each wrap one value: every forwarded method calls the same method
-//! on the value of the active variant.
+//! Derives of [`std::io::Read`], [`Write`](std::io::Write),
+//! [`Seek`](std::io::Seek) and [`BufRead`](std::io::BufRead) for enums whose
+//! variants each wrap one value: every forwarded method matches on `self`
+//! and calls the same method on the value of the active variant.
 //!
-//! The derives run a C++ engine, built by this crate's build script, which
-//! judges the enum and writes the impl; unfit input becomes a compile error at
-//! the offending syntax.
+//! ```
+//! use io_forward::{BufRead, Read};
+//! use std::io::{self, BufRead as _, Cursor, Read as _};
+//!
+//! #[derive(Read, BufRead)]
+//! enum Input {
+//!     File(io::BufReader<std::fs::File>),
+//!     Memory(Cursor<Vec<u8>>),
+//!     Text(&'static [u8]),
+//! }
+//!
+//! let mut input = Input::Text(b"one\ntwo\n");
+//! let mut first = String::new();
+//! input.read_line(&mut first)?;
+//! assert_eq!(first, "one\n");
+//!
+//! let mut rest = Vec::new();
+//! input.read_to_end(&mut rest)?;
+//! assert_eq!(rest, b"two\n");
+//! # Ok::<(), io::Error>(())
+//! ```
+//!
+//! The derive macros and the traits have the same names but live in
+//! different namespaces, so `use io_forward::Read;` and `use std::io::Read;`
+//! can stand side by side (or write `#[derive(io_forward::Read)]`). Any
+//! subset of the four can be derived; each derive emits exactly one impl, of
+//! its own trait, and nothing else.
+//!
+//! # What is generated
+//!
+//! For
+//!
+//! ```
+//! # use std::fs::File;
+//! #[derive(io_forward::Read, io_forward::Seek)]
+//! pub enum Source<R> {
+//!     File(File),
+//!     Other(R),
+//! }
+//! ```
+//!
+//! the two derives emit these impls (laid out here by hand; the macro's
+//! tokens are the same). Every standard item is named by an absolute path,
+//! every wrapped type is called in fully qualified form with the type
+//! exactly as written in the enum, and the wrapped value is bound as `x`:
+//!
+//! ```
+//! # use std::fs::File;
+//! # pub enum Source<R> { File(File), Other(R) }
+//! #[automatically_derived]
+//! impl<R> ::std::io::Read for Source<R>
+//! where
+//!     R: ::std::io::Read,
+//! {
+//!     #[inline]
+//!     fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Read>::read(x, buf),
+//!             Source::Other(x) => <R as ::std::io::Read>::read(x, buf),
+//!         }
+//!     }
+//!     #[inline]
+//!     fn read_vectored(&mut self, bufs: &mut [::std::io::IoSliceMut<'_>],)
+//!         -> ::std::io::Result<usize> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Read>::read_vectored(x, bufs),
+//!             Source::Other(x) => <R as ::std::io::Read>::read_vectored(x, bufs),
+//!         }
+//!     }
+//!     #[inline]
+//!     fn read_to_end(&mut self, buf: &mut ::std::vec::Vec<u8>) -> ::std::io::Result<usize> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Read>::read_to_end(x, buf),
+//!             Source::Other(x) => <R as ::std::io::Read>::read_to_end(x, buf),
+//!         }
+//!     }
+//!     #[inline]
+//!     fn read_to_string(&mut self, buf: &mut ::std::string::String,)
+//!         -> ::std::io::Result<usize> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Read>::read_to_string(x, buf),
+//!             Source::Other(x) => <R as ::std::io::Read>::read_to_string(x, buf),
+//!         }
+//!     }
+//!     #[inline]
+//!     fn read_exact(&mut self, buf: &mut [u8]) -> ::std::io::Result<()> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Read>::read_exact(x, buf),
+//!             Source::Other(x) => <R as ::std::io::Read>::read_exact(x, buf),
+//!         }
+//!     }
+//! }
+//!
+//! #[automatically_derived]
+//! impl<R> ::std::io::Seek for Source<R>
+//! where
+//!     R: ::std::io::Seek,
+//! {
+//!     #[inline]
+//!     fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64> {
+//!         match self {
+//!             Source::File(x) => <File as ::std::io::Seek>::seek(x, pos),
+//!             Source::Other(x) => <R as ::std::io::Seek>::seek(x, pos),
+//!         }
+//!     }
+//! }
+//! ```
+//!
+//! # Forwarded methods, and what the others cost
+//!
+//! | Derive | Forwarded, in this order | Left to the trait's default |
+//! |---|---|---|
+//! | [`Read`](macro@Read) | `read`, `read_vectored`, `read_to_end`, `read_to_string`, `read_exact` | `bytes`, `chain`, `take`, `by_ref`; unstable: `read_buf`, `read_buf_exact`, `read_array`, `is_read_vectored` |
+//! | [`Write`](macro@Write) | `write`, `write_vectored`, `flush`, `write_all`, `write_fmt` | `by_ref`; unstable: `write_all_vectored`, `is_write_vectored` |
+//! | [`Seek`](macro@Seek) | `seek` | `rewind`, `stream_position`, `seek_relative`; unstable: `stream_len` |
+//! | [`BufRead`](macro@BufRead) | `fill_buf`, `consume`, `read_until`, `read_line` | `split`, `lines`, `skip_until`; unstable: `has_data_left` |
+//!
+//! A forwarded method reaches the wrapped value's own method, with its own
+//! fast path: `read_to_end` on an enum wrapping a `File` is one call of
+//! `File::read_to_end` (which sizes the buffer from the file's length), not a
+//! loop of `read`s; `write_fmt` hands the formatting arguments to the wrapped
+//! writer whole. A method left to its default runs the trait's default on the
+//! *enum*, built on the enum's forwarded methods, and never reaches a
+//! specialised version that the wrapped type may have:
+//!
+//! - **`Seek::stream_position`, `rewind` and `seek_relative` call `seek`.**
+//!   `stream_position` is `seek(SeekFrom::Current(0))`, `seek_relative(n)`
+//!   is `seek(SeekFrom::Current(n))`. For a wrapped
+//!   [`BufReader`](std::io::BufReader) that matters: its own
+//!   `stream_position` and `seek_relative` keep the buffer (and
+//!   `seek_relative` within the buffer makes no system call), but its `seek`
+//!   **discards the buffer**, so through the enum every `stream_position`
+//!   throws away what was buffered and the next read goes to the file again.
+//!   Ask the wrapped value directly where that matters (`match` on the enum,
+//!   or keep the position yourself). For a wrapped `File` or `Cursor` the
+//!   defaults cost what their own methods cost.
+//! - **`Read::bytes` loses the wrapped reader's fast path.** `BufReader`'s
+//!   `bytes` takes each byte straight from its buffer; on the enum, the
+//!   default iterator calls the enum's `read` with a one-byte buffer for
+//!   every byte, through the `match`. For a wrapped `File` that is a system
+//!   call per byte: wrap the enum (or the file) in a `BufReader` first.
+//! - **`is_read_vectored` and `is_write_vectored` say `false`** (they cannot
+//!   be implemented on stable Rust), so a `BufWriter` around the enum copies
+//!   vectored writes into its buffer piece by piece instead of passing large
+//!   ones on whole, even when the wrapped writer handles them natively. `read_buf` (unstable) falls
+//!   back to `read` on an initialised buffer.
+//! - **[`std::io::copy`] sees an enum, not a file.** On Linux it moves data
+//!   between two `File`s (or sockets and pipes) with `copy_file_range`,
+//!   `sendfile` or `splice`, and it uses the buffers of a `BufReader` or
+//!   `BufWriter` directly; none of that applies when either side is the
+//!   enum, which is copied through a plain buffer.
+//!
+//! `chain`, `take`, `by_ref`, `split`, `lines` and `skip_until` cost nothing
+//! extra: they only call forwarded methods (`lines` is `read_line` on the
+//! enum, which reaches the wrapped value's `read_line`).
+//!
+//! # Bounds on the wrapped types
+//!
+//! The impl carries the enum's generic parameters (lifetimes first, inline
+//! bounds kept, defaults dropped) and its where clause, and adds one bound of
+//! the derived trait for each wrapped type that needs it:
+//!
+//! - A wrapped type that mentions one of the enum's **type** parameters
+//!   anywhere (`R`, `Box<R>`, `&'a mut R`, `<R as Tr>::Out`, `m!(R)`) gets
+//!   `Type: ::std::io::Trait` in the where clause. The impl then holds
+//!   exactly when the parameters allow it: `Source<Cursor<Vec<u8>>>` is
+//!   `Read`, while `Source<Vec<u8>>` still exists and may be `Write` (if
+//!   derived) without being `Read`.
+//! - A type that mentions no type parameter (`File`, `Vec<u8>`,
+//!   `&'a [u8]`, `[u8; N]`) gets **no** bound: it must implement the trait
+//!   itself, and if it does not, the impl does not compile and rustc reports
+//!   the missing trait at that type (see below). Lifetime and const
+//!   parameters do not count as type parameters.
+//! - A later variant's type written exactly like the first variant's type
+//!   (token by token: `Vec<T>` and `std::vec::Vec<T>` differ) adds nothing;
+//!   other repeats are bounded again, which is harmless.
+//!
+//! ```
+//! use io_forward::Write;
+//! use std::io::{Cursor, Write as _};
+//!
+//! // The impl's header:
+//! //   impl<'a, W: ?Sized, const N: usize> ::std::io::Write for Out<'a, W, N>
+//! //   where W: Send, Box<W>: ::std::io::Write
+//! #[derive(Write)]
+//! enum Out<'a, W: ?Sized, const N: usize>
+//! where
+//!     W: Send,
+//! {
+//!     Owned(Vec<u8>),            // no bound: no type parameter in it
+//!     Borrowed(&'a mut Vec<u8>), // no bound: a lifetime does not count
+//!     Array(Cursor<[u8; N]>),    // no bound: nor does a const parameter
+//!     Boxed(Box<W>),             // `Box<W>: ::std::io::Write`
+//! }
+//!
+//! let mut out: Out<'_, dyn std::io::Write + Send, 4> = Out::Array(Cursor::new([0; 4]));
+//! write!(out, "{}", 42)?;
+//! let mut boxed: Out<'_, dyn std::io::Write + Send, 4> = Out::Boxed(Box::new(Vec::new()));
+//! boxed.write_all(b"any writer")?;
+//! # Ok::<(), std::io::Error>(())
+//! ```
+//!
+//! # Errors
+//!
+//! An enum that does not fit is answered with a compile error at the
+//! offending syntax, and no impl:
+//!
+//! | Input | Message | Marked |
+//! |---|---|---|
+//! | not an enum (`struct`, `union`) | ``expected `enum` `` | the keyword |
+//! | `enum E {}` | `may not be used on enums without variants` | the whole enum |
+//! | `A(u8) = 1`, `A = 1` | `may not be used on enums with discriminants` | the discriminant's expression |
+//! | `A`, `A()`, `A {}` | `may not be used on enums with variants with zero fields` | the variant |
+//! | `A(u8, u8)`, `A { a: u8, b: u8 }` | `may not be used on enums with variants with multiple fields` | the variant |
+//! | `A { a: u8 }` | `may not be used on enums with variants with named fields` | the variant |
+//!
+//! Only the first problem is reported, variant by variant in order.
+//!
+//! ```compile_fail
+//! #[derive(io_forward::Read)]
+//! enum E {
+//!     Slice(&'static [u8]),
+//!     Nothing, // error: may not be used on enums with variants with zero fields
+//! }
+//! ```
+//!
+//! A wrapped type that lacks the trait is rustc's own error, `the trait
+//! bound `u8: std::io::Read` is not satisfied`, and since the impl reuses the
+//! type's tokens with their source positions, current compilers mark the
+//! type in the enum, not the derive attribute (Rust 1.63 still marks the
+//! derive's name):
+//!
+//! ```compile_fail,E0277
+//! #[derive(io_forward::Read)]
+//! enum E {
+//!     Slice(&'static [u8]),
+//!     Byte(u8), // error[E0277]: the trait bound `u8: std::io::Read` is not satisfied
+//! }
+//! ```
+//!
+//! The same holds for a `BufRead` derive on a type that only reads (`File`)
+//! and a `Seek` derive on one that only writes (`Vec<u8>`). `BufRead` also
+//! needs `Read` on the enum, since it is `BufRead`'s supertrait: derive
+//! both.
+//!
+//! # Hygiene
+//!
+//! The impls do not depend on the user's imports or definitions: they
+//! compile without the traits imported, in a `#[no_implicit_prelude]`
+//! module, and beside user items named `Result`, `Vec`, `String`,
+//! `SeekFrom`, `IoSlice`, `mod io` or `mod std`, and they add no warning
+//! under `#![deny(warnings)]` or `cargo clippy -- -D warnings`. Two things
+//! they do share with the code around them: the names they bind (`x` for the
+//! wrapped value, and the argument names `buf`, `bufs`, `amt`, `byte`, `fmt`
+//! and `pos`) resolve at the derive's call site, so a constant or unit
+//! struct of one of those lower-case names in scope would be read as a
+//! pattern; and lints about the enum's own names (a lower-case type
+//! parameter under `non_camel_case_types`) fire on the impl too, so allow
+//! them for the module rather than on the enum.
+//!
+//! # Building
+//!
+//! The derives run an engine written in C++17, which the build script
+//! compiles with the system's C++ compiler (`CXX`, default `c++`; extra
+//! flags in `CXXFLAGS`). The crate has no dependencies and builds with Rust
+//! 1.63 or newer.
 
 use proc_macro::TokenStream;
 
@@ -18,7 +282,40 @@ extern "C" {
     fn iofwd_derive_buf_read(input: *const bridge::RawStream, out: *mut bridge::RawOutput);
 }
 
-/// Implements `std::io::Read` for the enum.
+/// Implements [`std::io::Read`] for the enum by forwarding `read`,
+/// `read_vectored`, `read_to_end`, `read_to_string` and `read_exact` to the
+/// active variant's value.
+///
+/// `bytes`, `chain`, `take` and `by_ref` keep the trait's defaults, which
+/// run on the enum through its forwarded methods; `bytes` therefore calls
+/// the enum's `read` once per byte and misses a wrapped `BufReader`'s faster
+/// `bytes` (see [the crate docs](crate#forwarded-methods-and-what-the-others-cost)).
+/// Wrapped types that mention a type parameter get a `Type:
+/// ::std::io::Read` bound; the others must implement `Read` themselves
+/// ([bounds](crate#bounds-on-the-wrapped-types)).
+///
+/// ```
+/// use io_forward::Read;
+/// use std::io::{self, Read as _};
+///
+/// #[derive(Read)]
+/// enum Source<R> {
+///     Bytes(&'static [u8]),
+///     Zeros(io::Take<io::Repeat>),
+///     Other(R),
+/// }
+///
+/// let mut zeros: Source<io::Empty> = Source::Zeros(io::repeat(0).take(3));
+/// let mut out = Vec::new();
+/// zeros.read_to_end(&mut out)?;
+/// assert_eq!(out, [0, 0, 0]);
+///
+/// let mut other = Source::Other(io::Cursor::new("forwarded"));
+/// let mut text = String::new();
+/// other.read_to_string(&mut text)?;
+/// assert_eq!(text, "forwarded");
+/// # Ok::<(), io::Error>(())
+/// ```
 #[proc_macro_derive(Read)]
 pub fn derive_read(input: TokenStream) -> TokenStream {
     // SAFETY: the entry point only reads the input during the call and fills
@@ -26,7 +323,42 @@ pub fn derive_read(input: TokenStream) -> TokenStream {
     bridge::expand(input, |input, out| unsafe { iofwd_derive_read(input, out) })
 }
 
-/// Implements `std::io::Write` for the enum.
+/// Implements [`std::io::Write`] for the enum by forwarding `write`,
+/// `write_vectored`, `flush`, `write_all` and `write_fmt` to the active
+/// variant's value.
+///
+/// Every method of `Write` that stable Rust lets an impl define is
+/// forwarded; only `by_ref` keeps its default. `write!` and `writeln!` call
+/// `write_fmt`, so the wrapped writer receives the formatting arguments
+/// whole. Wrapped types that mention a type parameter get a `Type:
+/// ::std::io::Write` bound; the others must implement `Write` themselves
+/// ([bounds](crate#bounds-on-the-wrapped-types)).
+///
+/// ```
+/// use io_forward::Write;
+/// use std::io::{self, Write as _};
+///
+/// #[derive(Write)]
+/// enum Output<'a> {
+///     Memory(Vec<u8>),
+///     Discard(io::Sink),
+///     Dyn(Box<dyn io::Write + 'a>),
+/// }
+///
+/// let mut target = Vec::new();
+/// let mut outputs = [
+///     Output::Memory(Vec::new()),
+///     Output::Discard(io::sink()),
+///     Output::Dyn(Box::new(&mut target)),
+/// ];
+/// for out in &mut outputs {
+///     writeln!(out, "{} + {} = {}", 1, 2, 1 + 2)?;
+///     out.flush()?;
+/// }
+/// drop(outputs);
+/// assert_eq!(target, b"1 + 2 = 3\n");
+/// # Ok::<(), io::Error>(())
+/// ```
 #[proc_macro_derive(Write)]
 pub fn derive_write(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
@@ -35,14 +367,76 @@ pub fn derive_write(input: TokenStream) -> TokenStream {
     })
 }
 
-/// Implements `std::io::Seek` for the enum.
+/// Implements [`std::io::Seek`] for the enum by forwarding `seek` to the
+/// active variant's value.
+///
+/// `rewind`, `stream_position` and `seek_relative` keep the trait's
+/// defaults, which call the enum's `seek`. A wrapped
+/// [`BufReader`](std::io::BufReader) discards its buffer on `seek`, so
+/// through the enum even `stream_position` (`seek(SeekFrom::Current(0))`)
+/// and a short `seek_relative` empty the buffer, where `BufReader`'s own
+/// versions keep it (see [the crate docs](crate#forwarded-methods-and-what-the-others-cost)).
+/// Wrapped types that mention a type parameter get a `Type:
+/// ::std::io::Seek` bound; the others must implement `Seek` themselves
+/// ([bounds](crate#bounds-on-the-wrapped-types)).
+///
+/// ```
+/// use io_forward::{Read, Seek};
+/// use std::io::{self, Cursor, Read as _, Seek as _, SeekFrom};
+///
+/// #[derive(Read, Seek)]
+/// enum Storage<S> {
+///     Memory(Cursor<Vec<u8>>),
+///     Other(S),
+/// }
+///
+/// let mut s: Storage<io::Empty> = Storage::Memory(Cursor::new(b"0123456789".to_vec()));
+/// assert_eq!(s.seek(SeekFrom::End(-4))?, 6);
+/// let mut tail = String::new();
+/// s.read_to_string(&mut tail)?;
+/// assert_eq!(tail, "6789");
+/// // The defaults, built on `seek`:
+/// assert_eq!(s.stream_position()?, 10);
+/// s.rewind()?;
+/// assert_eq!(s.stream_position()?, 0);
+/// # Ok::<(), io::Error>(())
+/// ```
 #[proc_macro_derive(Seek)]
 pub fn derive_seek(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
     bridge::expand(input, |input, out| unsafe { iofwd_derive_seek(input, out) })
 }
 
-/// Implements `std::io::BufRead` for the enum.
+/// Implements [`std::io::BufRead`] for the enum by forwarding `fill_buf`,
+/// `consume`, `read_until` and `read_line` to the active variant's value.
+///
+/// `split`, `lines` and `skip_until` keep the trait's defaults; they are
+/// built on `read_until`, `read_line`, `fill_buf` and `consume`, which the
+/// enum forwards, so they cost nothing extra. `BufRead` requires `Read`:
+/// derive both (or implement `Read` by hand). Wrapped types that mention a
+/// type parameter get a `Type: ::std::io::BufRead` bound; the others must
+/// implement `BufRead` themselves: wrap a `File` in a `BufReader`
+/// ([bounds](crate#bounds-on-the-wrapped-types)).
+///
+/// ```
+/// use io_forward::{BufRead, Read};
+/// use std::io::{self, BufRead as _};
+///
+/// #[derive(Read, BufRead)]
+/// enum Lines<R> {
+///     Text(&'static [u8]),
+///     Nothing(io::Empty),
+///     Buffered(io::BufReader<R>),
+/// }
+///
+/// let text: Lines<std::fs::File> = Lines::Text(b"one\ntwo\n");
+/// let lines: Vec<String> = text.lines().collect::<Result<_, _>>()?;
+/// assert_eq!(lines, ["one", "two"]);
+///
+/// let mut empty: Lines<std::fs::File> = Lines::Nothing(io::empty());
+/// assert!(empty.fill_buf()?.is_empty());
+/// # Ok::<(), io::Error>(())
+/// ```
 #[proc_macro_derive(BufRead)]
 pub fn derive_buf_read(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
