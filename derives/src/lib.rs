@@ -272,6 +272,12 @@
 
 use proc_macro::TokenStream;
 
+// The README's Rust examples run as doctests too. Only under `cargo test
+// --doc` in this repository: the path leaves the package.
+#[cfg(doctest)]
+#[doc = include_str!(concat!(env!("CARGO_MANIFEST_DIR"), "/../README.md"))]
+struct ReadmeDoctests;
+
 mod bridge;
 
 // The four entry points in src/io_traits.h.
