@@ -1,0 +1,151 @@
+// Runs every kind of derive invocation many times through the C ABI alone, for
+// valgrind to show that no invocation leaks: impls, compile errors, malformed
+// token arrays and engine aborts, each freed with iofwd_output_free. Checks
+// just enough of each result to know that the intended path ran.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "io_forward/bridge.h"
+#include "io_traits.h"
+
+namespace {
+
+struct Host {
+  std::vector<iofwd_token> tokens;
+  std::string text;
+  std::vector<size_t> open;
+
+  iofwd_stream view() const { return {tokens.data(), tokens.size(), text.data(), text.size()}; }
+  Host& leaf(uint8_t kind, const char* s) {
+    iofwd_token t{};
+    t.kind = kind;
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    t.text_start = static_cast<uint32_t>(text.size());
+    t.text_len = static_cast<uint32_t>(std::strlen(s));
+    text += s;
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& ident(const char* s) { return leaf(IOFWD_IDENT, s); }
+  Host& punct(char c, uint8_t spacing = IOFWD_ALONE) {
+    iofwd_token t{};
+    t.kind = IOFWD_PUNCT;
+    t.punct = static_cast<uint8_t>(c);
+    t.spacing = spacing;
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& open_group(uint8_t delimiter) {
+    iofwd_token t{};
+    t.kind = IOFWD_GROUP;
+    t.delimiter = delimiter;
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    open.push_back(tokens.size());
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& close_group() {
+    tokens[open.back()].size = static_cast<uint32_t>(tokens.size() - open.back() - 1);
+    open.pop_back();
+    return *this;
+  }
+};
+
+// `enum E<T> where T: Clone { A(Vec<u8>), B(T) }`
+Host generic_enum() {
+  Host h;
+  h.ident("enum").ident("E").punct('<').ident("T").punct('>');
+  h.ident("where").ident("T").punct(':').ident("Clone");
+  h.open_group(IOFWD_BRACE);
+  h.ident("A").open_group(IOFWD_PARENTHESIS).ident("Vec").punct('<').ident("u8").punct('>');
+  h.close_group().punct(',');
+  h.ident("B").open_group(IOFWD_PARENTHESIS).ident("T").close_group();
+  h.close_group();
+  return h;
+}
+
+// `struct S(u8);`: a compile error.
+Host not_an_enum() {
+  Host h;
+  h.ident("struct").ident("S").open_group(IOFWD_PARENTHESIS).ident("u8").close_group();
+  h.punct(';');
+  return h;
+}
+
+// A group that claims more entries than the array has: an abort.
+Host overrunning_group() {
+  Host h = generic_enum();
+  h.tokens[2].kind = IOFWD_GROUP;
+  h.tokens[2].size = 1000;
+  return h;
+}
+
+enum class Expect { Impl, Error, Abort };
+
+int failures = 0;
+
+void judge(const char* what, const iofwd_output& out, Expect expect) {
+  const bool aborted = out.abort_message != nullptr;
+  const bool error = !aborted && out.stream.len == 9 && out.stream.tokens[5].kind == IOFWD_IDENT;
+  const Expect got = aborted ? Expect::Abort : error ? Expect::Error : Expect::Impl;
+  if (got != expect) {
+    std::fprintf(stderr, "abi_driver: %s gave another kind of result\n", what);
+    ++failures;
+  }
+}
+
+using Entry = void (*)(const iofwd_stream*, iofwd_output*);
+
+void run(const char* what, Entry entry, const Host& h, Expect expect) {
+  const iofwd_stream in = h.view();
+  iofwd_output out{};
+  entry(&in, &out);
+  judge(what, out, expect);
+  iofwd_output_free(&out);
+}
+
+void run_trait(const char* what, const Host& h, const char* definition, Expect expect) {
+  const iofwd_stream in = h.view();
+  const char* path = "crate::Tr";
+  const char* names[] = {"Item"};
+  const size_t lens[] = {4};
+  iofwd_output out{};
+  iofwd_derive_trait(&in, path, std::strlen(path), definition, std::strlen(definition), names,
+                     lens, 1, &out);
+  judge(what, out, expect);
+  iofwd_output_free(&out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
+  const Host ok = generic_enum();
+  const Host bad = not_an_enum();
+  const Host broken = overrunning_group();
+  const Entry entries[] = {iofwd_derive_read, iofwd_derive_write, iofwd_derive_seek,
+                           iofwd_derive_buf_read};
+  for (int round = 0; round < rounds; ++round) {
+    for (Entry e : entries) {
+      run("a generic enum", e, ok, Expect::Impl);
+      run("a struct", e, bad, Expect::Error);
+      run("an overrunning group", e, broken, Expect::Abort);
+    }
+    run_trait("a generic trait", ok, "trait Tr<U> { type Out; fn f(&self, u: U) -> Self::Out; }",
+              Expect::Impl);
+    run_trait("a method with a body", ok, "trait Tr { fn f(&self) {} }", Expect::Abort);
+    run_trait("a definition that does not parse", ok, "trait Tr { fn }", Expect::Abort);
+    run_trait("a receiver in second place", ok, "trait Tr { fn f(&self, &self); }",
+              Expect::Abort);
+  }
+  // A zeroed output may be freed, and freeing twice is harmless.
+  iofwd_output zero{};
+  iofwd_output_free(&zero);
+  iofwd_output_free(&zero);
+  if (failures == 0) std::printf("abi_driver: %d rounds of every invocation kind ran\n", rounds);
+  return failures == 0 ? 0 : 1;
+}
