@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 echo "== building iocat"
 cargo build --locked -p iocat
-iocat=target/debug/iocat
+iocat="${CARGO_TARGET_DIR:-target}/debug/iocat"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/iocat-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
