@@ -6,7 +6,8 @@
 # One worker stops at the first broken invariant (the test command's short
 # run); several fork workers keep going past crashes (the long runs), so one
 # bug does not hide the next. The corpus grows in build-fuzz/corpus across
-# runs; crashing inputs land in build-fuzz/artifacts, to be minimised and
+# runs; crashing inputs land in build-fuzz/artifacts (IOFWD_FUZZ_BUILD picks
+# another directory), to be minimised and
 # copied into fuzz/regressions/. Exits 0 with a message when clang is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,9 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
   exit 0
 fi
 
-build=build-fuzz
+# Long runs take a directory of their own: fork workers start the binary anew
+# for every job, so a rebuild under them would change what they run.
+build="${IOFWD_FUZZ_BUILD:-build-fuzz}"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DIOFWD_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(( workers > 4 ? workers : 4 ))" --target fuzz_pipeline >/dev/null
 python3 fuzz/seeds.py "$build/seeds"

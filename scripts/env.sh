@@ -3,7 +3,8 @@
 # need are there, installing what is missing. Only this file installs anything.
 #
 # Tools: cargo and rustc (the toolchain under ~/.cargo when cargo is not on
-# PATH yet, else Debian's), cmake, a C++ compiler and GoogleTest.
+# PATH yet, and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest and
+# valgrind.
 
 if ! command -v cargo >/dev/null 2>&1 && [ -f "$HOME/.cargo/env" ]; then
   # shellcheck disable=SC1091
@@ -21,12 +22,15 @@ iofwd_apt_install() {
 }
 
 iofwd_missing=()
-for iofwd_pkg in cmake g++ libgtest-dev; do
+for iofwd_pkg in cmake g++ libgtest-dev valgrind; do
   if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
     iofwd_missing+=("$iofwd_pkg")
   fi
 done
-if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
+# Debian's cargo and rustc at /usr/bin are also the oldest toolchain that the
+# tests run with, beside the current one.
+if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1 ||
+  [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
   iofwd_missing+=(cargo rustc)
 fi
 if [ "${#iofwd_missing[@]}" -ne 0 ]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ engine's through CMake and CTest, then the Rust
-# workspace's through cargo.
+# workspace's through cargo; then the robustness checks: the C++ tests under
+# the sanitizers, the proc macros under valgrind inside rustc, and the Rust
+# tests again on the oldest supported toolchain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
@@ -20,3 +22,14 @@ if cargo clippy --version >/dev/null 2>&1; then
 else
   echo "test.sh: cargo clippy is not available with this toolchain; skipping the lint step" >&2
 fi
+
+# The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-sanitize -DIOFWD_SANITIZE=ON
+cmake --build build-sanitize -j "$jobs"
+(cd build-sanitize && ctest --output-on-failure -j "$jobs")
+# The Rust half of the bridge, inside the real rustc, under valgrind.
+./leaks/rustc_under_valgrind.sh
+# The oldest supported Rust (rust-version in derives/Cargo.toml) is Debian's,
+# called by full path, with a target directory of its own.
+RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
+  /usr/bin/cargo test --workspace --locked --target-dir target/rust-1.63
