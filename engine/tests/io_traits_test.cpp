@@ -1,8 +1,8 @@
 // Expansion snapshots of the four I/O derives, through the same C entry points
 // the proc macro calls (derives/src/io_traits.h): an enum lexed from text goes
 // in as a host's flattened stream, the printed impl comes out and is compared
-// with the expected text. The Seek and BufRead examples of Parts 3.1 and 3.2
-// are here verbatim.
+// with the expected text. The Seek and BufRead examples of the derives'
+// documentation are here verbatim.
 //
 // The comparison is on text with the spacing taken out: the printed output
 // and the expected text are each lexed and printed with every punctuation
@@ -121,15 +121,13 @@ struct Snapshot {
 };
 
 const Snapshot kSnapshots[] = {
-    // Part 3.2, Edge cases: verbatim.
-    {"Seek: the example of Part 3.2", iofwd_derive_seek, "enum E<S> { A(File), B(S) }",
+    {"Seek: a generic and a concrete variant", iofwd_derive_seek, "enum E<S> { A(File), B(S) }",
      "#[automatically_derived] impl<S> ::std::io::Seek for E<S> where S: ::std::io::Seek {"
      " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64> {"
      " match self { E::A(x) => <File as ::std::io::Seek>::seek(x, pos),"
      " E::B(x) => <S as ::std::io::Seek>::seek(x, pos), } } }"},
-    // Part 3.1, Edge cases: the header and `consume` verbatim, between the
-    // table's other three methods.
-    {"BufRead: the example of Part 3.1", iofwd_derive_buf_read,
+    // `consume` returns nothing: each arm is the forwarded call alone.
+    {"BufRead: a method without return type", iofwd_derive_buf_read,
      "enum E<R> { A(R), B(std::io::Empty) }",
      "#[automatically_derived] impl<R> ::std::io::BufRead for E<R> where R: ::std::io::BufRead {"
      " #[inline] fn fill_buf(&mut self) -> ::std::io::Result<&[u8]> { match self {"

@@ -1,7 +1,7 @@
 // expanded-with: rustc 1.95
 // What rustc itself sees: the impls the derives hand it, printed by
-// `-Zunpretty=expanded`. The Seek and BufRead enums are the examples of
-// Parts 3.2 and 3.1.
+// `-Zunpretty=expanded`, for a Seek enum and a BufRead enum with a generic
+// and a concrete variant each.
 use io_forward::{BufRead, Read, Seek, Write};
 use std::fs::File;
 
