@@ -1,6 +1,7 @@
 // Token comparison over the flat buffers, both walked in step.
 #include "token_compare.h"
 
+#include <string_view>
 #include <vector>
 
 namespace iofwd::expand {
@@ -44,7 +45,13 @@ std::vector<Entry> entries(const TokenStream& s, CompareOptions options) {
   return out;
 }
 
-bool same(const Entry& a, const Entry& b) {
+std::string_view ident_text(const Token& t, bool ignore_raw_prefix) {
+  std::string_view text = t.text;
+  if (ignore_raw_prefix && text.substr(0, 2) == "r#") text.remove_prefix(2);
+  return text;
+}
+
+bool same(const Entry& a, const Entry& b, CompareOptions options) {
   if (a.token == nullptr || b.token == nullptr) return a.token == b.token;
   const Token& x = *a.token;
   const Token& y = *b.token;
@@ -55,13 +62,14 @@ bool same(const Entry& a, const Entry& b) {
     case Kind::Punct:
       return x.punct == y.punct;
     case Kind::Ident:
+      return ident_text(x, options.ignore_raw_prefix) == ident_text(y, options.ignore_raw_prefix);
     case Kind::Literal:
       return x.text == y.text;
   }
   return false;
 }
 
-std::string describe(const Entry& e) {
+std::string describe(const Entry& e, CompareOptions options) {
   if (e.token == nullptr) return "<end of group>";
   const Token& t = *e.token;
   switch (t.kind) {
@@ -72,23 +80,34 @@ std::string describe(const Entry& e) {
                                                            : "<invisible group>";
     case Kind::Punct:
       return std::string(1, t.punct);
+    case Kind::Ident:
+      return std::string(ident_text(t, options.ignore_raw_prefix));
     default:
       return t.text;
   }
 }
 
 // Up to a few entries from `at` on, for a message.
-std::string context(const std::vector<Entry>& v, size_t at) {
+std::string context(const std::vector<Entry>& v, size_t at, CompareOptions options) {
   if (at >= v.size()) return "<end of input>";
   std::string out;
   for (size_t i = at; i < v.size() && i < at + 8; ++i) {
     if (!out.empty()) out += ' ';
-    out += describe(v[i]);
+    out += describe(v[i], options);
   }
   return out;
 }
 
 }  // namespace
+
+std::string canonical_text(const TokenStream& stream, CompareOptions options) {
+  std::string out;
+  for (const Entry& e : entries(stream, options)) {
+    if (!out.empty()) out += ' ';
+    out += e.token == nullptr ? "\u00bb" : describe(e, options);
+  }
+  return out;
+}
 
 TokenDifference compare_tokens(const TokenStream& left, const TokenStream& right,
                                CompareOptions options) {
@@ -96,12 +115,12 @@ TokenDifference compare_tokens(const TokenStream& left, const TokenStream& right
   std::vector<Entry> b = entries(right, options);
   TokenDifference d;
   size_t i = 0;
-  while (i < a.size() && i < b.size() && same(a[i], b[i])) ++i;
+  while (i < a.size() && i < b.size() && same(a[i], b[i], options)) ++i;
   if (i == a.size() && i == b.size()) return d;
   d.same = false;
   d.index = i;
-  d.left = context(a, i);
-  d.right = context(b, i);
+  d.left = context(a, i, options);
+  d.right = context(b, i, options);
   return d;
 }
 

@@ -26,7 +26,15 @@ struct CompareOptions {
   // Invisible groups count as their contents: printed Rust has no way to
   // write them.
   bool ignore_invisible_groups = false;
+  // `r#name` counts as `name`: the compiler's printer writes the `r#` only
+  // where the name is a keyword.
+  bool ignore_raw_prefix = false;
 };
+
+// The stream as one line of text, a space between every two tokens and `»`
+// for the end of a group, under the same rules as compare_tokens: two streams
+// compare the same exactly when their texts are equal.
+std::string canonical_text(const tokens::TokenStream& stream, CompareOptions options);
 
 TokenDifference compare_tokens(const tokens::TokenStream& left, const tokens::TokenStream& right,
                                CompareOptions options);

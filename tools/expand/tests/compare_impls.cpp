@@ -1,0 +1,181 @@
+// compare_impls: checks that the expander printed the same impls as the
+// compiler's own expansion of the same file.
+//
+//   compare_impls RUSTC_EXPANDED EXPANDER_OUTPUT
+//
+// Both files are lexed with the engine's lexer. From the compiler's output it
+// takes every impl of ::std::io::{Read, Write, Seek, BufRead} (with the
+// attributes before it), wherever it is (at the top or in a `mod`); from the
+// expander's output every impl. The two lists must hold the same impls, token
+// for token. The order is not compared: the compiler puts the impls of a
+// later `#[derive]` attribute before those of an earlier one. Three liberties
+// of the compiler's printer are allowed for: it drops the trailing comma of a
+// list, cannot show invisible groups, and writes `r#` only before keywords.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "token_compare.h"
+#include "tokens/lexer.h"
+
+namespace {
+
+using iofwd::tokens::Cursor;
+using iofwd::tokens::Delimiter;
+using iofwd::tokens::TokenStream;
+
+bool read_file(const char* path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// The end of an impl whose `impl` keyword is at `c`: after its first brace
+// group outside angle brackets.
+Cursor impl_end(Cursor c) {
+  int angles = 0;
+  const iofwd::tokens::Token* prev = nullptr;
+  for (; !c.eof(); c = c.next()) {
+    if (c->is_punct('<')) ++angles;
+    if (c->is_punct('>') && !(prev && (prev->is_joint('-') || prev->is_joint('='))) && angles > 0)
+      --angles;
+    if (angles == 0 && c->is_group(Delimiter::Brace)) return c.next();
+    prev = &*c;
+  }
+  return c;
+}
+
+// Whether the impl in [from, to) implements one of the four I/O traits.
+bool is_io_impl(Cursor from, Cursor to) {
+  static const char* const kPath[] = {":", ":", "std", ":", ":", "io", ":", ":"};
+  for (Cursor c = from; c != to && !c.eof(); c = c.next()) {
+    Cursor at = c;
+    bool ok = true;
+    for (const char* want : kPath) {
+      if (at == to || at.eof() || !(want[1] ? at->is_ident(want) : at->is_punct(want[0]))) {
+        ok = false;
+        break;
+      }
+      at = at.next();
+    }
+    if (!ok || at == to || at.eof() || !at->is_ident()) continue;
+    const std::string& name = at->text;
+    Cursor after = at.next();
+    if ((name == "Read" || name == "Write" || name == "Seek" || name == "BufRead") && after != to &&
+        !after.eof() && after->is_ident("for"))
+      return true;
+  }
+  return false;
+}
+
+// Every impl item, with its outer attributes, on any level outside macro bodies.
+std::vector<TokenStream> impls(const TokenStream& file, bool io_only) {
+  std::vector<TokenStream> out;
+  std::vector<Cursor> levels{file.cursor()};
+  while (!levels.empty()) {
+    Cursor c = levels.back();
+    levels.pop_back();
+    bool item_start = true;
+    while (!c.eof()) {
+      Cursor start = c;
+      // Outer attributes, then `unsafe`? `impl`.
+      Cursor at = c;
+      while (!at.eof() && at->is_punct('#') && !at.next().eof() &&
+             at.next()->is_group(Delimiter::Bracket))
+        at = at.next().next();
+      if (!at.eof() && at->is_ident("unsafe")) at = at.next();
+      if (item_start && !at.eof() && at->is_ident("impl")) {
+        Cursor end = impl_end(at);
+        if (!io_only || is_io_impl(at, end)) {
+          TokenStream one;
+          one.append(start, end);
+          out.push_back(std::move(one));
+        }
+        c = end;
+        continue;
+      }
+      if (c->is_ident() && !c.next().eof() && c.next()->is_punct('!')) {
+        // A macro's body is no item.
+        c = c.next().next();
+        while (!c.eof() && !c->is_group()) c = c.next();
+        if (!c.eof()) c = c.next();
+        item_start = false;
+        continue;
+      }
+      item_start = c->is_punct(';') || c->is_group(Delimiter::Brace);
+      if (c->is_group()) {
+        levels.push_back(c.next());
+        c = c.inner();
+        item_start = true;
+        continue;
+      }
+      c = c.next();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: compare_impls RUSTC_EXPANDED EXPANDER_OUTPUT\n");
+    return 2;
+  }
+  std::string texts[2];
+  TokenStream streams[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!read_file(argv[i + 1], texts[i])) {
+      std::fprintf(stderr, "compare_impls: cannot read %s\n", argv[i + 1]);
+      return 2;
+    }
+    iofwd::Result<TokenStream> lexed = iofwd::tokens::lex(texts[i]);
+    if (!lexed) {
+      std::fprintf(stderr, "compare_impls: %s does not lex: %s\n", argv[i + 1],
+                   lexed.error().first().text.c_str());
+      return 1;
+    }
+    streams[i] = std::move(lexed).value();
+  }
+  iofwd::expand::CompareOptions options;
+  options.ignore_trailing_commas = true;
+  options.ignore_invisible_groups = true;
+  options.ignore_raw_prefix = true;
+  std::vector<TokenStream> sides[2] = {impls(streams[0], true), impls(streams[1], false)};
+  std::vector<std::string> keys[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const TokenStream& s : sides[i])
+      keys[i].push_back(iofwd::expand::canonical_text(s, options));
+    std::sort(keys[i].begin(), keys[i].end());
+  }
+  if (keys[0] == keys[1]) {
+    std::printf("same %zu impls\n", keys[0].size());
+    return 0;
+  }
+  std::printf("the compiler generated %zu I/O impls, the expander %zu\n", keys[0].size(),
+              keys[1].size());
+  std::vector<std::string> only[2];
+  std::set_difference(keys[0].begin(), keys[0].end(), keys[1].begin(), keys[1].end(),
+                      std::back_inserter(only[0]));
+  std::set_difference(keys[1].begin(), keys[1].end(), keys[0].begin(), keys[0].end(),
+                      std::back_inserter(only[1]));
+  // Unmatched impls side by side, from where their texts part.
+  for (size_t i = 0; i < std::max(only[0].size(), only[1].size()); ++i) {
+    const std::string a = i < only[0].size() ? only[0][i] : "";
+    const std::string b = i < only[1].size() ? only[1][i] : "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    size_t from = at > 80 ? a.rfind(' ', at - 80) : 0;
+    if (from == std::string::npos) from = 0;
+    std::printf("impl %zu differs after: ...%s\n  compiler: %s\n  expander: %s\n", i + 1,
+                a.substr(from, at - from).c_str(), a.substr(at, 120).c_str(),
+                b.substr(at, 120).c_str());
+  }
+  return 1;
+}

@@ -1,0 +1,4 @@
+#[derive(Debug, Clone)]
+enum Plain {
+    A(u8),
+}

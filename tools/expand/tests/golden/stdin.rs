@@ -1,0 +1,4 @@
+#[derive(io_forward::Read)]
+enum FromStdin {
+    A,
+}
