@@ -31,8 +31,7 @@ const Rejected kRejected[] = {
     {"pub(crate) enum E {}", "may not be used on enums without variants", "1:1-1:21"},
     {"enum E { A(u8) = 1 }", "may not be used on enums with discriminants", "1:18-1:19"},
     {"enum E { A = 1 }", "may not be used on enums with discriminants", "1:14-1:15"},
-    {"enum E { A(u8) = 1 + 2 * 3, }", "may not be used on enums with discriminants",
-     "1:18-1:27"},
+    {"enum E { A(u8) = 1 + 2 * 3, }", "may not be used on enums with discriminants", "1:18-1:27"},
     {"enum E { A(u8) = f::<u8, u16>(), B(u8) }", "may not be used on enums with discriminants",
      "1:18-1:32"},
     {"enum E { A(u8), B(u8) = <T as Tr<u8, u16>>::N }",
@@ -40,18 +39,16 @@ const Rejected kRejected[] = {
     {"enum E { A }", "may not be used on enums with variants with zero fields", "1:10-1:11"},
     {"enum E { A() }", "may not be used on enums with variants with zero fields", "1:10-1:13"},
     {"enum E { A {} }", "may not be used on enums with variants with zero fields", "1:10-1:14"},
-    {"enum E { A(u8), B }", "may not be used on enums with variants with zero fields",
-     "1:17-1:18"},
-    {"enum E { A, B = 1 }", "may not be used on enums with variants with zero fields",
-     "1:10-1:11"},
+    {"enum E { A(u8), B }", "may not be used on enums with variants with zero fields", "1:17-1:18"},
+    {"enum E { A, B = 1 }", "may not be used on enums with variants with zero fields", "1:10-1:11"},
     {"enum E { A(u8), #[doc(hidden)] B }",
      "may not be used on enums with variants with zero fields", "1:17-1:33"},
     {"enum E {\n    /// Doc.\n    B,\n}", "may not be used on enums with variants with zero fields",
      "2:5-3:6"},
     {"enum E { A(u8, u8) }", "may not be used on enums with variants with multiple fields",
      "1:10-1:19"},
-    {"enum E { A { x: u8, y: u8 } }",
-     "may not be used on enums with variants with multiple fields", "1:10-1:28"},
+    {"enum E { A { x: u8, y: u8 } }", "may not be used on enums with variants with multiple fields",
+     "1:10-1:28"},
     {"enum E { A { x: u8 } }", "may not be used on enums with variants with named fields",
      "1:10-1:21"},
     {"enum E { A(u8) } struct S;", "unexpected token", "1:18-1:24"},
@@ -61,8 +58,8 @@ TEST(EnumData, RejectsUnfitEnumsAtTheirSpan) {
   for (const Rejected& c : kRejected) {
     SCOPED_TRACE(c.input);
     testing::Lexed in = lex_ok(c.input);
-    tokens::TokenStream out = detail::parse_input(
-        in.stream, [](ast::EnumData) -> tokens::TokenStream {
+    tokens::TokenStream out =
+        detail::parse_input(in.stream, [](ast::EnumData) -> tokens::TokenStream {
           ADD_FAILURE() << "expansion step ran";
           return {};
         });
@@ -129,8 +126,9 @@ TEST(EnumData, CopiedTypesKeepTheirSpans) {
   ASSERT_TRUE(data.ok());
   const auto& t = data->field_types()[0].tokens.tokens();
   EXPECT_EQ(testing::region(in.map, t.front().span, t.back().span), "2:5-2:11");
-  EXPECT_EQ(testing::region(in.map, data->variant_idents()[0]->span, data->variant_idents()[0]->span),
-            "2:3-2:4");
+  EXPECT_EQ(
+      testing::region(in.map, data->variant_idents()[0]->span, data->variant_idents()[0]->span),
+      "2:3-2:4");
 }
 
 TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
@@ -145,6 +143,11 @@ TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
       {"enum E<T { A(T) }", "expected `,` or `>`", "1:10-1:18"},
       {"enum E { A(u8) = }", "unexpected end of input, expected expression", "1:8-1:19"},
       {"enum E { A(,) }", "expected type", "1:12-1:13"},
+      // Types cut short inside angle brackets: the engine would repeat them in
+      // code that cannot parse.
+      {"enum E { A(Vec<u8) }", "unexpected end of input, expected `>`", "1:11-1:19"},
+      {"enum E<T> { A(<T as I where F: X>::Item) }", "expected `>`", "1:23-1:28"},
+      {"enum E<T> { A(Vec<T; 4>) }", "expected `>`", "1:20-1:21"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

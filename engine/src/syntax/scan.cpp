@@ -34,14 +34,21 @@ size_t scan(ParseStream& ps, TokenStream& out, Mode mode) {
       } else if (t.punct == '>') {
         if (depth == 0) break;
         --depth;
+      } else if (t.punct == ';') {
+        // Only a group holds a `;` (`[u8; 4]`), so one inside angle brackets
+        // means that a `<` was never closed: stop, and leave the error to the
+        // caller, before the run swallows the rest of the item.
+        break;
       } else if (depth == 0) {
         if (t.punct == ',' || t.punct == ';') break;
         if (mode != Mode::Predicate && (t.punct == '=' || t.punct == '|')) break;
         if (mode == Mode::TypeColon && t.punct == ':') break;
       }
-    } else if (depth == 0) {
-      if (t.is_group(Delimiter::Brace)) break;
-      if (mode != Mode::Predicate && t.is_ident("where")) break;
+    } else if (mode != Mode::Predicate && t.is_ident("where")) {
+      // No type holds `where` outside a group, inside angle brackets or not.
+      break;
+    } else if (depth == 0 && t.is_group(Delimiter::Brace)) {
+      break;
     }
     ps.bump();
     ++trees;

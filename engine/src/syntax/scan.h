@@ -13,9 +13,10 @@ namespace iofwd::syntax {
 
 enum class StopAtColon : bool { No, Yes };
 
-// Consumes the longest run that can belong to a type or a bound list: it stops,
-// outside angle brackets, before `,` `;` `=` `|` a closing `>`, a brace group,
-// the keyword `where`, and (when asked) a lone `:` (`::` never stops it).
+// Consumes the longest run that can belong to a type or a bound list: it stops
+// before `;` and the keyword `where` anywhere, and, outside angle brackets,
+// before `,` `=` `|` a closing `>`, a brace group and (when asked) a lone `:`
+// (`::` never stops it).
 // Appends the run to `out`; returns the number of trees taken.
 size_t scan_type_run(ParseStream& ps, TokenStream& out, StopAtColon stop_at_colon);
 
@@ -25,8 +26,8 @@ size_t scan_type_run(ParseStream& ps, TokenStream& out, StopAtColon stop_at_colo
 // (a qualified path); elsewhere it is a comparison.
 size_t scan_expr_run(ParseStream& ps, TokenStream& out);
 
-// Consumes a where predicate or a generic default expression: up to a `,`,
-// `;`, closing `>` or brace group outside angle brackets.
+// Consumes a where predicate or a generic default expression: up to a `;`, or
+// a `,`, closing `>` or brace group outside angle brackets.
 size_t scan_predicate_run(ParseStream& ps, TokenStream& out);
 
 }  // namespace iofwd::syntax

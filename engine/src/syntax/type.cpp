@@ -4,9 +4,33 @@
 
 namespace iofwd::syntax {
 
+namespace {
+
+// Every `<` of the run has its `>`; `->` closes nothing.
+bool angles_closed(const TokenStream& run) {
+  ParseStream ps = ParseStream::of(run);
+  size_t depth = 0;
+  while (!ps.eof()) {
+    if (ps.peek_op("->")) {
+      ps.bump();
+    } else if (ps.peek_punct('<')) {
+      ++depth;
+    } else if (ps.peek_punct('>') && depth > 0) {
+      --depth;
+    }
+    ps.bump();
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
 Result<Type> Type::parse(ParseStream& ps) {
   Type ty;
   if (scan_type_run(ps, ty.tokens, StopAtColon::Yes) == 0) return ps.expected("type");
+  // A type cut short inside `<…>` (`Vec<u8`) is the user's error, reported
+  // here; accepted, it would break the code that the engine writes around it.
+  if (!angles_closed(ty.tokens)) return ps.expected("`>`");
   return ty;
 }
 
