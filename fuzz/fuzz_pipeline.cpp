@@ -86,7 +86,8 @@ long first_difference(const TokenStream& a, const TokenStream& b) {
 void check_reprints(const char* derive, const TokenStream& stream) {
   const std::string text = iofwd::tokens::print(stream);
   iofwd::Result<TokenStream> again = iofwd::tokens::lex(text);
-  if (!again) fail(derive, "printed text does not lex: " + again.error().first().text + "\n" + text);
+  if (!again)
+    fail(derive, "printed text does not lex: " + again.error().first().text + "\n" + text);
   const long at = first_difference(stream, *again);
   if (at >= 0)
     fail(derive, "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + text);
@@ -190,8 +191,7 @@ Outcome run(const char* derive, void (*entry)(const iofwd_stream*, iofwd_output*
   iofwd_output out{};
   entry(&input, &out);
   if (out.abort_message != nullptr)
-    fail(derive, "aborted on user input: " +
-                     std::string(out.abort_message, out.abort_message_len));
+    fail(derive, "aborted on user input: " + std::string(out.abort_message, out.abort_message_len));
   TokenStream result = unflatten(derive, out.stream, flat.tokens.size());
   iofwd_output_free(&out);
   if (out.internal != nullptr || out.stream.tokens != nullptr)
@@ -236,9 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i == 0) {
       first = o;
     } else if (o.error != first.error || o.message != first.message) {
-      fail(kDerives[i].name, "answers differently from Read: " +
-                                 (o.error ? o.message : std::string("an impl")) + " vs " +
-                                 (first.error ? first.message : std::string("an impl")));
+      fail(kDerives[i].name,
+           "answers differently from Read: " + (o.error ? o.message : std::string("an impl")) +
+               " vs " + (first.error ? first.message : std::string("an impl")));
     }
   }
   return 0;

@@ -114,8 +114,8 @@ void run_trait(const char* what, const Host& h, const char* definition, Expect e
   const char* names[] = {"Item"};
   const size_t lens[] = {4};
   iofwd_output out{};
-  iofwd_derive_trait(&in, path, std::strlen(path), definition, std::strlen(definition), names,
-                     lens, 1, &out);
+  iofwd_derive_trait(&in, path, std::strlen(path), definition, std::strlen(definition), names, lens,
+                     1, &out);
   judge(what, out, expect);
   iofwd_output_free(&out);
 }
@@ -139,8 +139,7 @@ int main(int argc, char** argv) {
               Expect::Impl);
     run_trait("a method with a body", ok, "trait Tr { fn f(&self) {} }", Expect::Abort);
     run_trait("a definition that does not parse", ok, "trait Tr { fn }", Expect::Abort);
-    run_trait("a receiver in second place", ok, "trait Tr { fn f(&self, &self); }",
-              Expect::Abort);
+    run_trait("a receiver in second place", ok, "trait Tr { fn f(&self, &self); }", Expect::Abort);
   }
   // A zeroed output may be freed, and freeing twice is harmless.
   iofwd_output zero{};
