@@ -1,15 +1,13 @@
 // The engine end to end: an enum and a trait definition as Rust text in, the
 // printed impl (or the abort message) out.
-#include "parse/enum_impl.h"
-
 #include <gtest/gtest.h>
 
 #include "lib/parse_input.h"
+#include "parse/enum_impl.h"
 #include "test_support.h"
 
 namespace iofwd {
 namespace {
-
 
 // Every token separated by one space: the engine's own punctuation is spaced
 // differently from the expected text's, which does not matter to the compiler.
@@ -18,7 +16,9 @@ std::string flat(const tokens::TokenStream& s) {
   for (const tokens::Token& t : s.tokens()) {
     if (!out.empty()) out += ' ';
     if (t.is_group()) {
-      out += t.delimiter == tokens::Delimiter::Parenthesis ? "(" : t.delimiter == tokens::Delimiter::Bracket ? "[" : "{";
+      out += t.delimiter == tokens::Delimiter::Parenthesis ? "("
+             : t.delimiter == tokens::Delimiter::Bracket   ? "["
+                                                           : "{";
       out += std::to_string(t.size);
     } else if (t.is_punct()) {
       out += t.punct;
@@ -39,10 +39,9 @@ std::string derive(const std::string& enum_text, const std::string& trait_text,
                    const std::string& path = "Tr", std::vector<std::string> assoc = {}) {
   testing::Lexed in = testing::lex_ok(enum_text);
   try {
-    tokens::TokenStream out =
-        detail::parse_input(in.stream, [&](ast::EnumData data) {
-          return detail::derive_from_text(data, path, trait_text, assoc);
-        });
+    tokens::TokenStream out = detail::parse_input(in.stream, [&](ast::EnumData data) {
+      return detail::derive_from_text(data, path, trait_text, assoc);
+    });
     return flat(out);
   } catch (const detail::Abort& a) {
     return "abort: " + a.message;
@@ -64,7 +63,10 @@ const char* const kNext = "trait Tr { fn f(&self); }";
 
 const Golden kGolden[] = {
     {"read through a generic and a concrete type",
-     "enum Source<R> { File(std::fs::File), Other(R) }", kRead, "::std::io::Read", {},
+     "enum Source<R> { File(std::fs::File), Other(R) }",
+     kRead,
+     "::std::io::Read",
+     {},
      "#[automatically_derived] impl<R> ::std::io::Read for Source<R> where R: ::std::io::Read {"
      " #[inline] fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize> {"
      " match self { Source::File(x) => <std::fs::File as ::std::io::Read>::read(x, buf),"
@@ -73,7 +75,8 @@ const Golden kGolden[] = {
      "enum E<S> { A(File), B(S) }",
      "trait Seek { #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> "
      "::std::io::Result<u64>; }",
-     "::std::io::Seek", {},
+     "::std::io::Seek",
+     {},
      "#[automatically_derived] impl<S> ::std::io::Seek for E<S> where S: ::std::io::Seek {"
      " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64> {"
      " match self { E::A(x) => <File as ::std::io::Seek>::seek(x, pos),"
@@ -81,59 +84,97 @@ const Golden kGolden[] = {
     {"a method without return type or further arguments",
      "enum E<R> { A(R), B(std::io::Empty) }",
      "trait BufRead { #[inline] fn consume(&mut self, amt: usize); fn flush(&mut self); }",
-     "::std::io::BufRead", {},
+     "::std::io::BufRead",
+     {},
      "#[automatically_derived] impl<R> ::std::io::BufRead for E<R> where R: ::std::io::BufRead {"
      " #[inline] fn consume(&mut self, amt: usize) { match self {"
      " E::A(x) => <R as ::std::io::BufRead>::consume(x, amt),"
      " E::B(x) => <std::io::Empty as ::std::io::BufRead>::consume(x, amt), } }"
      " fn flush(&mut self) { match self { E::A(x) => <R as ::std::io::BufRead>::flush(x),"
      " E::B(x) => <std::io::Empty as ::std::io::BufRead>::flush(x), } } }"},
-    {"no type parameter: no where clause", "enum E { A(File), B(&'static [u8]) }", kNext, "R", {},
+    {"no type parameter: no where clause",
+     "enum E { A(File), B(&'static [u8]) }",
+     kNext,
+     "R",
+     {},
      "#[automatically_derived] impl R for E { fn f(&self) { match self {"
      " E::A(x) => <File as R>::f(x), E::B(x) => <&'static [u8] as R>::f(x), } } }"},
-    {"a later type rendered like the first adds nothing", "enum E<T> { A(T), B(T) }", kNext, "R",
+    {"a later type rendered like the first adds nothing",
+     "enum E<T> { A(T), B(T) }",
+     kNext,
+     "R",
      {},
      "#[automatically_derived] impl<T> R for E<T> where T: R { fn f(&self) { match self {"
      " E::A(x) => <T as R>::f(x), E::B(x) => <T as R>::f(x), } } }"},
-    {"later duplicates are not merged", "enum E<T, U> { A(T), B(U), C(U) }", "trait Tr {}", "R",
-     {}, "#[automatically_derived] impl<T, U> R for E<T, U> where T: R, U: R, U: R {}"},
-    {"a first type without parameter gets no bound", "enum E<T> { A(File), B(Box<T>) }",
-     "trait Tr { fn f(self); }", "R", {},
+    {"later duplicates are not merged",
+     "enum E<T, U> { A(T), B(U), C(U) }",
+     "trait Tr {}",
+     "R",
+     {},
+     "#[automatically_derived] impl<T, U> R for E<T, U> where T: R, U: R, U: R {}"},
+    {"a first type without parameter gets no bound",
+     "enum E<T> { A(File), B(Box<T>) }",
+     "trait Tr { fn f(self); }",
+     "R",
+     {},
      "#[automatically_derived] impl<T> R for E<T> where Box<T>: R { fn f(self) { match self {"
      " E::A(x) => <File as R>::f(x), E::B(x) => <Box<T> as R>::f(x), } } }"},
-    {"lifetimes and consts do not count", "enum E<'a, const N: usize> { A(&'a mut [u8; N]) }",
-     "trait Tr { fn f(&mut self); }", "R", {},
+    {"lifetimes and consts do not count",
+     "enum E<'a, const N: usize> { A(&'a mut [u8; N]) }",
+     "trait Tr { fn f(&mut self); }",
+     "R",
+     {},
      "#[automatically_derived] impl<'a, const N: usize> R for E<'a, N> { fn f(&mut self) {"
      " match self { E::A(x) => <&'a mut [u8; N] as R>::f(x), } } }"},
-    {"bounds follow the enum's own predicates", "enum E<T> where T: Send { A(T), B(Vec<u8>) }",
-     "trait Tr { fn f(&self); }", "R", {},
+    {"bounds follow the enum's own predicates",
+     "enum E<T> where T: Send { A(T), B(Vec<u8>) }",
+     "trait Tr { fn f(&self); }",
+     "R",
+     {},
      "#[automatically_derived] impl<T> R for E<T> where T: Send, T: R { fn f(&self) {"
      " match self { E::A(x) => <T as R>::f(x), E::B(x) => <Vec<u8> as R>::f(x), } } }"},
-    {"an enum where clause with a trailing comma", "enum E<T> where T: Send, { A(T) }",
-     "trait Tr {}", "R", {}, "#[automatically_derived] impl<T> R for E<T> where T: Send, T: R {}"},
+    {"an enum where clause with a trailing comma",
+     "enum E<T> where T: Send, { A(T) }",
+     "trait Tr {}",
+     "R",
+     {},
+     "#[automatically_derived] impl<T> R for E<T> where T: Send, T: R {}"},
     {"rendered text decides, not meaning",
-     "enum E<T> { A(Vec<T>), B(Vec<T>), C(::std::vec::Vec<T>) }", "trait Tr {}", "R", {},
+     "enum E<T> { A(Vec<T>), B(Vec<T>), C(::std::vec::Vec<T>) }",
+     "trait Tr {}",
+     "R",
+     {},
      "#[automatically_derived] impl<T> R for E<T> where Vec<T>: R, ::std::vec::Vec<T>: R {}"},
     {"parameters inside macros, qualified paths and lifetimes' names",
      "enum E<T> { A(u8), B(m!(T)), C(<T as Tr>::X), D(&'T u8), E(other::T) }",
-     "trait Tr { fn f(&self); }", "R", {},
+     "trait Tr { fn f(&self); }",
+     "R",
+     {},
      "#[automatically_derived] impl<T> R for E<T> where m!(T): R, <T as Tr>::X: R, &'T u8: R,"
      " other::T: R { fn f(&self) { match self { E::A(x) => <u8 as R>::f(x),"
      " E::B(x) => <m!(T) as R>::f(x), E::C(x) => <<T as Tr>::X as R>::f(x),"
      " E::D(x) => <&'T u8 as R>::f(x), E::E(x) => <other::T as R>::f(x), } } }"},
     {"no method: every distinct type is bounded, with the associated type agreed",
-     "enum E { A(File), B(Vec<u8>), C(File) }", "trait Tr { type Item; }", "Tr", {},
+     "enum E { A(File), B(Vec<u8>), C(File) }",
+     "trait Tr { type Item; }",
+     "Tr",
+     {},
      "#[automatically_derived] impl Tr for E where File: Tr,"
      " Vec<u8>: Tr<Item = <File as Tr>::Item> { type Item = <File as Tr>::Item; }"},
     {"the trait's own associated type",
      "enum E<A, B> { X(A), Y(B) }",
-     "trait Tr { type Item; fn next(&mut self) -> Option<Self::Item>; }", "Tr", {},
+     "trait Tr { type Item; fn next(&mut self) -> Option<Self::Item>; }",
+     "Tr",
+     {},
      "#[automatically_derived] impl<A, B> Tr for E<A, B> where A: Tr,"
      " B: Tr<Item = <A as Tr>::Item> { type Item = <A as Tr>::Item;"
      " fn next(&mut self) -> Option<Self::Item> { match self {"
      " E::X(x) => <A as Tr>::next(x), E::Y(x) => <B as Tr>::next(x), } } }"},
     {"a generic trait with an associated type",
-     "enum E<A, B> { X(A), Y(B) }", "trait Tr<'x, U> { type Out; fn f(&self); }", "Tr", {},
+     "enum E<A, B> { X(A), Y(B) }",
+     "trait Tr<'x, U> { type Out; fn f(&self); }",
+     "Tr",
+     {},
      "#[automatically_derived] impl<'x, A, B, U> Tr<'x, U> for E<A, B> where A: Tr<'x, U>,"
      " B: Tr<'x, U, Out = <A as Tr<'x, U>>::Out> { type Out = <A as Tr<'x, U>>::Out;"
      " fn f(&self) { match self { E::X(x) => <A as Tr<'x, U>>::f(x),"
@@ -141,39 +182,64 @@ const Golden kGolden[] = {
     {"the first supertrait's associated types",
      "enum E<A, B> { X(A), Y(B) }",
      "trait DoubleEnded: Iterator { fn next_back(&mut self) -> Option<Self::Item>; }",
-     "DoubleEnded", {"Item"},
+     "DoubleEnded",
+     {"Item"},
      "#[automatically_derived] impl<A, B> DoubleEnded for E<A, B> where A: DoubleEnded,"
      " B: DoubleEnded<Item = <A as Iterator>::Item> {"
      " fn next_back(&mut self) -> Option<Self::Item> { match self {"
      " E::X(x) => <A as DoubleEnded>::next_back(x), E::Y(x) => <B as DoubleEnded>::next_back(x),"
      " } } }"},
     {"supertrait names are ignored without a trait bound first",
-     "enum E<A, B> { X(A), Y(B) }", "trait Tr: 'static + Iterator {}", "Tr", {"Item"},
+     "enum E<A, B> { X(A), Y(B) }",
+     "trait Tr: 'static + Iterator {}",
+     "Tr",
+     {"Item"},
      "#[automatically_derived] impl<A, B> Tr for E<A, B> where A: Tr, B: Tr {}"},
-    {"supertrait names are ignored without supertraits", "enum E<A, B> { X(A), Y(B) }",
-     "trait Tr {}", "Tr", {"Item"},
+    {"supertrait names are ignored without supertraits",
+     "enum E<A, B> { X(A), Y(B) }",
+     "trait Tr {}",
+     "Tr",
+     {"Item"},
      "#[automatically_derived] impl<A, B> Tr for E<A, B> where A: Tr, B: Tr {}"},
     {"the trait's parameters and predicates join the impl's",
      "enum E<T> where T: Send { A(T), B(u8) }",
-     "trait Tr<'x, U> where U: Clone { fn f(&self); }", "Tr", {},
+     "trait Tr<'x, U> where U: Clone { fn f(&self); }",
+     "Tr",
+     {},
      "#[automatically_derived] impl<'x, T, U> Tr<'x, U> for E<T> where T: Send, T: Tr<'x, U>,"
      " U: Clone { fn f(&self) { match self { E::A(x) => <T as Tr<'x, U>>::f(x),"
      " E::B(x) => <u8 as Tr<'x, U>>::f(x), } } }"},
-    {"a lifetime moved ahead keeps the type's comma", "enum E<T> { A(T) }",
-     "trait Tr<'x> {}", "Tr", {},
+    {"a lifetime moved ahead keeps the type's comma",
+     "enum E<T> { A(T) }",
+     "trait Tr<'x> {}",
+     "Tr",
+     {},
      "#[automatically_derived] impl<'x, T,> Tr<'x> for E<T> where T: Tr<'x> {}"},
-    {"unsafe traits", "enum E { A(File) }", "unsafe trait Tr { fn f(&self); }", "Tr", {},
+    {"unsafe traits",
+     "enum E { A(File) }",
+     "unsafe trait Tr { fn f(&self); }",
+     "Tr",
+     {},
      "#[automatically_derived] unsafe impl Tr for E { fn f(&self) { match self {"
      " E::A(x) => <File as Tr>::f(x), } } }"},
     {"defaults are dropped, inline bounds kept",
      "enum E<'a: 'static, T: Send = File, const N: usize = 4> { A(&'a [T; N]) }",
-     "trait Tr { fn f(&self); }", "Tr", {},
+     "trait Tr { fn f(&self); }",
+     "Tr",
+     {},
      "#[automatically_derived] impl<'a: 'static, T: Send, const N: usize> Tr for E<'a, T, N>"
      " where &'a [T; N]: Tr { fn f(&self) { match self { E::A(x) => <&'a [T; N] as Tr>::f(x),"
      " } } }"},
-    {"lifetimes are printed first", "enum E<T, 'a> { A(&'a T) }", "trait Tr {}", "Tr", {},
+    {"lifetimes are printed first",
+     "enum E<T, 'a> { A(&'a T) }",
+     "trait Tr {}",
+     "Tr",
+     {},
      "#[automatically_derived] impl<'a, T,> Tr for E<'a, T> where &'a T: Tr {}"},
-    {"an empty where clause prints nothing", "enum E<'a> { A(&'a [u8]), B(File) }", kNext, "Tr",
+    {"an empty where clause prints nothing",
+     "enum E<'a> { A(&'a [u8]), B(File) }",
+     kNext,
+     "Tr",
      {},
      "#[automatically_derived] impl<'a> Tr for E<'a> { fn f(&self) { match self {"
      " E::A(x) => <&'a [u8] as Tr>::f(x), E::B(x) => <File as Tr>::f(x), } } }"},
@@ -182,19 +248,31 @@ const Golden kGolden[] = {
      "trait Tr { const C: u8 = { 1 }; /// Docs.\n #[inline] fn f(&self, a: u8, b: &[u8],)"
      " -> u8; m!(); n! { } #[doc(hidden)] type Item: Clone; unsafe fn g<T: Copy>(self, t: T)"
      " where T: Send; }",
-     "Tr", {},
+     "Tr",
+     {},
      "#[automatically_derived] impl Tr for E { #[doc = \" Docs.\"] #[inline]"
      " fn f(&self, a: u8, b: &[u8],) -> u8 { match self { E::A(x) => <File as Tr>::f(x, a, b),"
      " } } type Item = <File as Tr>::Item; unsafe fn g<T: Copy>(self, t: T) where T: Send {"
      " match self { E::A(x) => <File as Tr>::g(x, t), } } }"},
-    {"patterns are passed on verbatim", "enum E { A(File), B(File) }",
-     "trait Tr { fn f(&self, (a, b): (u8, u8), [c]: [u8; 1], _: u8); }", "Tr", {},
+    {"patterns are passed on verbatim",
+     "enum E { A(File), B(File) }",
+     "trait Tr { fn f(&self, (a, b): (u8, u8), [c]: [u8; 1], _: u8); }",
+     "Tr",
+     {},
      "#[automatically_derived] impl Tr for E { fn f(&self, (a, b): (u8, u8), [c]: [u8; 1],"
      " _: u8) { match self { E::A(x) => <File as Tr>::f(x, (a, b), [c], _),"
      " E::B(x) => <File as Tr>::f(x, (a, b), [c], _), } } }"},
-    {"a trait without items", "enum E { A(File) }", "trait Tr {}", "Tr", {},
+    {"a trait without items",
+     "enum E { A(File) }",
+     "trait Tr {}",
+     "Tr",
+     {},
      "#[automatically_derived] impl Tr for E where File: Tr {}"},
-    {"raw identifiers", "enum r#E<r#T> { r#A(r#T) }", "trait Tr { fn r#f(&self); }", "Tr", {},
+    {"raw identifiers",
+     "enum r#E<r#T> { r#A(r#T) }",
+     "trait Tr { fn r#f(&self); }",
+     "Tr",
+     {},
      "#[automatically_derived] impl<r#T> Tr for r#E<r#T> where r#T: Tr { fn r#f(&self) {"
      " match self { r#E::r#A(x) => <r#T as Tr>::r#f(x), } } }"},
 };
@@ -232,7 +310,8 @@ TEST(DeriveTrait, ReceiversAcceptedAndRejected) {
       {"", "method `m` has no receiver"},
       {"a: u8", "method `m` has no receiver"},
       {"&self, mut a: u8", "mut"},
-      {"&self, a: u8, self: Self", "method `m` has a receiver in a position other than the first argument"},
+      {"&self, a: u8, self: Self",
+       "method `m` has a receiver in a position other than the first argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.receiver);

@@ -1,18 +1,18 @@
 // Tests for Expr::parse and Pat::parse: tables of accepted and rejected text,
 // where each parse stops, and inputs nested far past the limit.
 //
-// Tokens come from a small builder below that gives every token its own span
-// handle and remembers the token's text, so a test can say which token an
-// error points at. It covers only what these tables use.
+// Tokens come from the lexer with their positions, so a test can say which
+// token an error points at.
 #include "syntax/expr.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tokens/lexer.h"
 
 namespace iofwd::syntax {
 namespace {
@@ -24,103 +24,38 @@ using tokens::TokenStream;
 
 struct Built {
   TokenStream stream;
-  // The text of the token each span handle belongs to; handle 0 is the call site.
-  std::vector<std::string> texts{"end"};
+  // For each span handle: the text of its token (a group's opening
+  // delimiter) and which occurrence of that text it is, in reading order.
+  std::map<uint32_t, std::pair<std::string, size_t>> names;
 };
 
-bool is_punct_char(char c) { return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr; }
-bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// Text to token trees, spaced and split as the compiler would: punctuation is
-// joint when punctuation follows; `'a` is a joint `'` and an identifier; a
-// number takes a `.` only when a digit follows it (`x.0.1` gives `0.1`).
+// Lexes the text, positions kept, and names every token for token_at.
 Built build(std::string_view s) {
   Built b;
-  std::vector<size_t> open;
-  auto span = [&](std::string_view text) {
-    b.texts.emplace_back(text);
-    return Span{static_cast<uint32_t>(b.texts.size() - 1)};
-  };
-  auto at = [&](size_t i) { return i < s.size() ? s[i] : '\0'; };
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    size_t start = i;
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (c == '(' || c == '[' || c == '{') {
-      Delimiter d = c == '('   ? Delimiter::Parenthesis
-                    : c == '[' ? Delimiter::Bracket
-                               : Delimiter::Brace;
-      open.push_back(b.stream.open_group(d, span(s.substr(i, 1))));
-      ++i;
-    } else if (c == ')' || c == ']' || c == '}') {
-      if (open.empty()) {
-        ADD_FAILURE() << "unbalanced: " << s;
-        return b;
-      }
-      b.stream.close_group(open.back());
-      open.pop_back();
-      ++i;
-    } else if (c == 'b' && (at(i + 1) == '"' || at(i + 1) == '\'')) {
-      // A byte literal: its prefix, then the same scan as the unprefixed one.
-      char quote = at(i + 1);
-      for (i += 2; i < s.size() && s[i] != quote; ++i)
-        if (s[i] == '\\') ++i;
-      ++i;
-      b.stream.push_literal(std::string(s.substr(start, i - start)),
-                            span(s.substr(start, i - start)));
-    } else if (c == '"') {
-      for (++i; i < s.size() && s[i] != '"'; ++i)
-        if (s[i] == '\\') ++i;
-      ++i;
-      b.stream.push_literal(std::string(s.substr(start, i - start)),
-                            span(s.substr(start, i - start)));
-    } else if (c == '\'' && is_ident_char(at(i + 1)) && at(i + 2) != '\'') {
-      b.stream.push_punct('\'', Spacing::Joint, span("'"));
-      for (++i; is_ident_char(at(i));) ++i;
-      b.stream.push_ident(std::string(s.substr(start + 1, i - start - 1)),
-                          span(s.substr(start + 1, i - start - 1)));
-    } else if (c == '\'') {
-      for (++i; i < s.size() && s[i] != '\''; ++i)
-        if (s[i] == '\\') ++i;
-      ++i;
-      b.stream.push_literal(std::string(s.substr(start, i - start)),
-                            span(s.substr(start, i - start)));
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      while (is_ident_char(at(i))) ++i;
-      if (at(i) == '.' && std::isdigit(static_cast<unsigned char>(at(i + 1)))) {
-        for (++i; is_ident_char(at(i));) ++i;
-      }
-      b.stream.push_literal(std::string(s.substr(start, i - start)),
-                            span(s.substr(start, i - start)));
-    } else if (is_ident_char(c)) {
-      if (c == 'r' && at(i + 1) == '#') i += 2;
-      while (is_ident_char(at(i))) ++i;
-      b.stream.push_ident(std::string(s.substr(start, i - start)),
-                          span(s.substr(start, i - start)));
-    } else if (is_punct_char(c)) {
-      Spacing sp = is_punct_char(at(i + 1)) ? Spacing::Joint : Spacing::Alone;
-      b.stream.push_punct(c, sp, span(s.substr(i, 1)));
-      ++i;
-    } else {
-      ADD_FAILURE() << "unexpected character in test input: " << s;
-      return b;
-    }
+  tokens::SourceMap map;
+  Result<TokenStream> lexed = tokens::lex(s, &map);
+  if (!lexed) {
+    ADD_FAILURE() << "does not lex: " << s << ": " << lexed.error().first().text;
+    return b;
   }
-  if (!open.empty()) ADD_FAILURE() << "unbalanced: " << s;
+  b.stream = std::move(lexed).value();
+  std::map<std::string, size_t> seen;
+  for (const tokens::Token& t : b.stream.tokens()) {
+    const tokens::SpanData* d = map.lookup(t.span);
+    if (d == nullptr) continue;
+    std::string text(s.substr(d->lo, t.is_group() ? 1 : d->hi - d->lo));
+    b.names[t.span.id] = {text, ++seen[text]};
+  }
   return b;
 }
 
 // Names the token a span belongs to: its text, with "@n" for the n-th
 // occurrence of that text when n > 1; "end" for the call site.
 std::string token_at(const Built& b, Span span) {
-  if (span.id >= b.texts.size()) return "?";
-  const std::string& text = b.texts[span.id];
-  if (span.id == 0) return text;
-  size_t n = 0;
-  for (uint32_t id = 1; id <= span.id; ++id)
-    if (b.texts[id] == text) ++n;
+  if (span.id == 0) return "end";
+  auto it = b.names.find(span.id);
+  if (it == b.names.end()) return "?";
+  const auto& [text, n] = it->second;
   return n == 1 ? text : text + "@" + std::to_string(n);
 }
 

@@ -22,8 +22,10 @@ struct Lexed {
 inline Lexed lex_ok(std::string_view text) {
   Lexed out;
   Result<tokens::TokenStream> r = tokens::lex(text, &out.map);
-  if (!r) ADD_FAILURE() << "does not lex: " << text << ": " << r.error().first().text;
-  else out.stream = std::move(r).value();
+  if (!r)
+    ADD_FAILURE() << "does not lex: " << text << ": " << r.error().first().text;
+  else
+    out.stream = std::move(r).value();
   return out;
 }
 
