@@ -218,12 +218,15 @@ TEST(IoTraits, EachDeriveForwardsExactlyItsTable) {
     const char* trait_path;
     std::vector<std::string> methods;
   } cases[] = {
-      {iofwd_derive_read, ":: std :: io :: Read",
+      {iofwd_derive_read,
+       ":: std :: io :: Read",
        {"read", "read_vectored", "read_to_end", "read_to_string", "read_exact"}},
-      {iofwd_derive_write, ":: std :: io :: Write",
+      {iofwd_derive_write,
+       ":: std :: io :: Write",
        {"write", "write_vectored", "flush", "write_all", "write_fmt"}},
       {iofwd_derive_seek, ":: std :: io :: Seek", {"seek"}},
-      {iofwd_derive_buf_read, ":: std :: io :: BufRead",
+      {iofwd_derive_buf_read,
+       ":: std :: io :: BufRead",
        {"fill_buf", "consume", "read_until", "read_line"}},
   };
   for (const Case& c : cases) {
@@ -238,8 +241,7 @@ TEST(IoTraits, EachDeriveForwardsExactlyItsTable) {
     }
     EXPECT_EQ(fns, c.methods);
     std::string text = tokens::print(e.stream);
-    EXPECT_NE(text.find(std::string("impl ") + c.trait_path + " for E"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find(std::string("impl ") + c.trait_path + " for E"), std::string::npos) << text;
     // One impl, so one `impl` keyword.
     size_t impls = 0;
     for (const tokens::Token& tok : t) impls += tok.is_ident("impl") ? 1 : 0;

@@ -75,8 +75,8 @@ typedef struct iofwd_output {
  * array yields an abort message. Always fills `out`; never throws. */
 void iofwd_derive_trait(const iofwd_stream* input, const char* path, size_t path_len,
                         const char* definition, size_t definition_len,
-                        const char* const* assoc_names, const size_t* assoc_lens,
-                        size_t n_assoc, iofwd_output* out);
+                        const char* const* assoc_names, const size_t* assoc_lens, size_t n_assoc,
+                        iofwd_output* out);
 
 /* Releases what `out` owns and resets it. Safe on a zeroed output. */
 void iofwd_output_free(iofwd_output* out);

@@ -32,7 +32,8 @@ Result<EnumData> EnumData::parse(syntax::ParseStream& ps) {
     if (v.discriminant)
       return spanning_error("may not be used on enums with discriminants", v.discriminant->expr);
     size_t count = v.fields.fields.size();
-    if (count == 0) return variant_error("may not be used on enums with variants with zero fields", v);
+    if (count == 0)
+      return variant_error("may not be used on enums with variants with zero fields", v);
     if (count != 1)
       return variant_error("may not be used on enums with variants with multiple fields", v);
     if (v.fields.kind == Fields::Kind::Named)

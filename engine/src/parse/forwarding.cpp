@@ -67,8 +67,8 @@ ReceiverKind::ReceiverKind(const Signature& sig) {
   if (is_self_path(get_ty_path(*ty))) return;
   if (std::optional<Type> inner = referent(*ty))
     if (is_self_path(get_ty_path(*inner))) return;
-  abort_derive("method `" + method_name(sig) + "` has unsupported receiver type: " +
-               tokens::print(ty->tokens));
+  abort_derive("method `" + method_name(sig) +
+               "` has unsupported receiver type: " + tokens::print(ty->tokens));
 }
 
 void push_item(EnumImpl& impl, syntax::ImplItem item) { impl.items.push_back(std::move(item)); }

@@ -124,10 +124,9 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
         const Type& ty = types[i];
         if (has_method && !visitor.visit_type(ty)) continue;
         if (tokens::print(ty.tokens) == first_text) continue;
-        TokenStream bound = assoc_types.empty()
-                                ? plain_bound({ty.tokens, trait_path.tokens})
-                                : constrained_bound(ty, first_ty, path, trait_path, trait_def,
-                                                    assoc_types);
+        TokenStream bound = assoc_types.empty() ? plain_bound({ty.tokens, trait_path.tokens})
+                                                : constrained_bound(ty, first_ty, path, trait_path,
+                                                                    trait_def, assoc_types);
         where.push(syntax::predicate_from_tokens(bound));
       }
     }
@@ -159,8 +158,8 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
 
 TokenStream derive_trait(const ast::EnumData& data, const Path& path,
                          std::vector<Token> supertrait_assoc_types, ItemTrait trait_def) {
-  return build(EnumImpl::from_trait(data, path, std::move(supertrait_assoc_types),
-                                    std::move(trait_def)));
+  return build(
+      EnumImpl::from_trait(data, path, std::move(supertrait_assoc_types), std::move(trait_def)));
 }
 
 }  // namespace iofwd::parse

@@ -33,7 +33,8 @@ void Template::expand(TokenStream& out, std::initializer_list<Fragment> args) co
     if (tok.is_punct('$') && i + 1 < t.size() && t[i + 1].is_literal() &&
         t[i + 1].text.size() == 1 && t[i + 1].text[0] >= '0' && t[i + 1].text[0] <= '9') {
       size_t n = static_cast<size_t>(t[i + 1].text[0] - '0');
-      if (n >= args.size()) abort_derive("template hole $" + std::to_string(n) + " has no argument");
+      if (n >= args.size())
+        abort_derive("template hole $" + std::to_string(n) + " has no argument");
       const Fragment& f = *(args.begin() + n);
       out.append(f.from, f.to);
       i += 2;

@@ -79,8 +79,7 @@ struct Abort {
 }  // namespace iofwd
 
 // Propagates the error of a Result-returning expression, else yields its value.
-#define IOFWD_TRY(var, expr)                           \
-  auto var##_result_ = (expr);                         \
-  if (!var##_result_.ok())                             \
-    return std::move(var##_result_).error();           \
+#define IOFWD_TRY(var, expr)                                        \
+  auto var##_result_ = (expr);                                      \
+  if (!var##_result_.ok()) return std::move(var##_result_).error(); \
   auto var = std::move(var##_result_).value()

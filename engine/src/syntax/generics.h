@@ -20,12 +20,12 @@ struct GenericParam {
 
   Kind kind = Kind::Type;
   std::vector<Attribute> attrs;
-  TokenStream const_token;  // `const`, for const parameters
-  TokenStream name;         // the lifetime (two trees) or the identifier
-  TokenStream colon;        // `:`, if written
-  TokenStream bounds;       // lifetime or trait bounds; for const parameters the type
+  TokenStream const_token;    // `const`, for const parameters
+  TokenStream name;           // the lifetime (two trees) or the identifier
+  TokenStream colon;          // `:`, if written
+  TokenStream bounds;         // lifetime or trait bounds; for const parameters the type
   TokenStream default_value;  // `=` and the default, if written
-  TokenStream comma;        // the separator after this parameter, if any
+  TokenStream comma;          // the separator after this parameter, if any
 
   // The identifier's text (type and const parameters) or the lifetime's name.
   std::string name_text() const;

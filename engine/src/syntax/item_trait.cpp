@@ -204,8 +204,8 @@ Result<ItemTrait> ItemTrait::parse(ParseStream& ps) {
       b.is_lifetime = ps.peek_lifetime();
       size_t depth = 0;
       while (!ps.eof()) {
-        if (depth == 0 && (ps.peek_punct('+') || ps.peek_ident("where") ||
-                           ps.peek_group(Delimiter::Brace)))
+        if (depth == 0 &&
+            (ps.peek_punct('+') || ps.peek_ident("where") || ps.peek_group(Delimiter::Brace)))
           break;
         if (ps.peek_op("->")) {
           ps.take(b.tokens, 2);

@@ -18,10 +18,10 @@ namespace iofwd::syntax {
 struct FnArg {
   std::vector<Attribute> attrs;
   bool is_receiver = false;
-  TokenStream tokens;              // the input as written, attributes excluded
+  TokenStream tokens;               // the input as written, attributes excluded
   std::optional<Type> receiver_ty;  // receivers written `self: Type`
-  Pat pat;                         // ordinary inputs
-  Type ty;                         // ordinary inputs
+  Pat pat;                          // ordinary inputs
+  Type ty;                          // ordinary inputs
   TokenStream comma;
 
   // fn-arg: attrs ( receiver | pat `:` type )
@@ -33,7 +33,7 @@ struct Signature {
   TokenStream qualifiers;  // `const`, `async`, `unsafe`, `extern "abi"`
   TokenStream fn_token;
   TokenStream ident;
-  Generics generics;   // parameters, and the where clause after the output
+  Generics generics;         // parameters, and the where clause after the output
   TokenStream inputs_group;  // the parenthesis group as written
   std::vector<FnArg> inputs;
   TokenStream output;  // `->` and the type; empty for `()`

@@ -111,8 +111,8 @@ size_t scan_expr_run(ParseStream& ps, TokenStream& out) {
       after_path_sep_or_as = is_as;
       if (t.is_ident() && depth == 0 && !is_as) {
         // Keywords that take an operand after them.
-        static constexpr const char* kPrefix[] = {"return", "break", "in", "if", "match",
-                                                 "while", "move", "box"};
+        static constexpr const char* kPrefix[] = {"return", "break", "in",   "if",
+                                                  "match",  "while", "move", "box"};
         for (const char* k : kPrefix)
           if (t.text == k) operand_start = true;
       }

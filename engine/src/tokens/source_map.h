@@ -23,8 +23,8 @@ struct LineColumn {
 };
 
 struct SpanData {
-  uint32_t lo = 0;  // byte offset of the first byte
-  uint32_t hi = 0;  // byte offset one past the last byte
+  uint32_t lo = 0;   // byte offset of the first byte
+  uint32_t hi = 0;   // byte offset one past the last byte
   LineColumn start;  // position of the first character
   LineColumn end;    // position just after the last character
 };

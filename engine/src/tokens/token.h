@@ -27,8 +27,8 @@ struct Token {
   Spacing spacing = Spacing::Alone;       // punctuation only
   char punct = 0;                         // punctuation only
   Span span;                              // a group's span covers the whole group
-  uint32_t size = 0;  // groups: number of entries that follow and belong to it
-  std::string text;   // identifiers (raw ones keep "r#") and literals, exactly as written
+  uint32_t size = 0;                      // groups: number of entries that follow and belong to it
+  std::string text;  // identifiers (raw ones keep "r#") and literals, exactly as written
 
   bool is_group() const { return kind == Kind::Group; }
   bool is_group(Delimiter d) const { return kind == Kind::Group && delimiter == d; }
