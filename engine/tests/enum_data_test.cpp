@@ -148,6 +148,11 @@ TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
       {"enum E { A(Vec<u8) }", "unexpected end of input, expected `>`", "1:11-1:19"},
       {"enum E<T> { A(<T as I where F: X>::Item) }", "expected `>`", "1:23-1:28"},
       {"enum E<T> { A(Vec<T; 4>) }", "expected `>`", "1:20-1:21"},
+      // Keywords and `_` cannot name what the generated patterns repeat.
+      {"enum fn { A(u8) }", "expected identifier", "1:6-1:8"},
+      {"enum _ { A(u8) }", "expected identifier", "1:6-1:7"},
+      {"enum E { A(u8), ref(u16) }", "expected identifier", "1:17-1:20"},
+      {"enum E { Self(u8) }", "expected identifier", "1:10-1:14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

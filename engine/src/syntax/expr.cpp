@@ -60,20 +60,6 @@ Restrict without_let(Restrict r) {
   return r;
 }
 
-// Strict and reserved keywords of the 2018 and 2021 editions.
-bool is_reserved(std::string_view w) {
-  static constexpr std::string_view kWords[] = {
-      "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
-      "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
-      "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
-      "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
-      "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
-      "priv",  "typeof", "unsized",  "virtual",  "yield",  "try"};
-  for (std::string_view k : kWords)
-    if (k == w) return true;
-  return false;
-}
-
 // Keywords that may be a path segment.
 bool is_path_keyword(std::string_view w) {
   return w == "self" || w == "Self" || w == "super" || w == "crate";

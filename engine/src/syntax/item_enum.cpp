@@ -5,6 +5,13 @@
 namespace iofwd::syntax {
 namespace {
 
+// An identifier that may name the enum or a variant. Both reappear in the
+// patterns of the generated match (`E::V(x)`), where a keyword or `_` cannot
+// stand.
+bool peek_name(const ParseStream& ps) {
+  return ps.peek_ident() && ps.peek()->text != "_" && !is_reserved(ps.peek()->text);
+}
+
 Result<Field> parse_field(ParseStream& ps, bool named) {
   Field f;
   IOFWD_TRY(attrs, parse_outer_attributes(ps));
@@ -47,7 +54,7 @@ Result<Variant> Variant::parse(ParseStream& ps) {
   IOFWD_TRY(attrs, parse_outer_attributes(ps));
   v.attrs = std::move(attrs);
   v.vis = Visibility::parse(ps);
-  if (!ps.peek_ident()) return ps.expected("identifier");
+  if (!peek_name(ps)) return ps.expected("identifier");
   ps.take(v.ident);
   IOFWD_TRY(fields, Fields::parse(ps));
   v.fields = std::move(fields);
@@ -78,7 +85,7 @@ Result<ItemEnum> ItemEnum::parse(ParseStream& ps) {
   item.vis = Visibility::parse(ps);
   if (!ps.peek_ident("enum")) return ps.expected("`enum`");
   ps.take(item.enum_token);
-  if (!ps.peek_ident()) return ps.expected("identifier");
+  if (!peek_name(ps)) return ps.expected("identifier");
   ps.take(item.ident);
   IOFWD_TRY(generics, Generics::parse(ps));
   item.generics = std::move(generics);

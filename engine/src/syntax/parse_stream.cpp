@@ -2,6 +2,19 @@
 
 namespace iofwd::syntax {
 
+bool is_reserved(std::string_view w) {
+  static constexpr std::string_view kWords[] = {
+      "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
+      "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
+      "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
+      "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
+      "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
+      "priv",  "typeof", "unsized",  "virtual",  "yield",  "try"};
+  for (std::string_view k : kWords)
+    if (k == w) return true;
+  return false;
+}
+
 bool ParseStream::peek_op(std::string_view op) const {
   Cursor c = cursor_;
   for (size_t i = 0; i < op.size(); ++i) {
