@@ -130,6 +130,14 @@ std::vector<Atom> atomize(const TokenStream& stream) {
   return atoms;
 }
 
+// `1`, `1_000`: a literal that a `.` right after it would turn into a float.
+bool is_plain_integer(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  for (char ch : text)
+    if (!((ch >= '0' && ch <= '9') || ch == '_')) return false;
+  return true;
+}
+
 bool is_op(const Atom& a, std::string_view text) {
   return a.kind == AtomKind::Op && a.text == text;
 }
@@ -176,6 +184,15 @@ class Layout {
     if (i == 0 || c.glued) return false;
     const Atom& p = atoms_[i - 1];
     if (after_impl_generics_) return true;
+    // Gluing must not make a comment (`//`, `/*`, `*/`) or a float (`1.0`
+    // from `1`, `.`, `0`; `1.` from `1`, `.`).
+    if (!p.text.empty() && !c.text.empty()) {
+      const char last = p.text.back();
+      const char first = c.text.front();
+      if ((last == '/' && (first == '/' || first == '*')) || (last == '*' && first == '/'))
+        return true;
+    }
+    if (is_op(c, ".") && p.kind == AtomKind::Word && is_plain_integer(p.text)) return true;
     if (p.kind == AtomKind::Open && p.delimiter != Delimiter::Brace) return false;
     if (c.kind == AtomKind::Close && c.delimiter != Delimiter::Brace) return false;
     if (c.kind == AtomKind::Op &&
