@@ -1,0 +1,161 @@
+"""Calls across the compiler's proc-macro bridge, counted per token.
+
+Of the proc_macro API that derives/src/bridge.rs uses, these cross into the
+compiler (each is one server call; everything else, spans, symbols, spacing,
+building leaves and groups, is answered in the macro's own process):
+
+  TokenStream::into_iter    ts_into_trees   once per non-empty stream walked
+  Group::stream             ts_clone        once per input group walked
+  FromIterator (collect)    ts_concat_trees once per non-empty stream built
+  Group clone               ts_clone        once per group copied whole
+  Literal::from_str         literal_from_str once per literal created
+  Ident::new of non-ASCII   symbol_normalize_and_validate_ident
+  dropping a Group          ts_drop         once per input group kept
+
+A copy of the derive crate is built with bridge.rs patched to count those
+sites and to time its three phases (flattening the input, the engine call,
+rebuilding the output), and a crate of enums of the compiler benchmark's
+shapes is checked with it: the phases' sums say where the macro's share of
+`cargo check` goes. Each patch must match exactly once, so a change to bridge.rs that moves one
+of these calls stops the count instead of skewing it.
+"""
+
+import json
+import shutil
+
+import compiler
+from common import OUT, ROOT, fresh_dir, log, run, write
+
+COUNTER = r'''
+/// Benchmark-only: how many server calls this expansion made, by kind.
+pub mod calls {
+    use std::cell::Cell;
+    thread_local! {
+        pub static INTO_TREES: Cell<usize> = Cell::new(0);
+        pub static CLONE: Cell<usize> = Cell::new(0);
+        pub static CONCAT: Cell<usize> = Cell::new(0);
+        pub static LITERAL: Cell<usize> = Cell::new(0);
+        pub static IDENT: Cell<usize> = Cell::new(0);
+        pub static DROP: Cell<usize> = Cell::new(0);
+    }
+    pub fn add(c: &'static std::thread::LocalKey<Cell<usize>>, n: usize) {
+        c.with(|v| v.set(v.get() + n));
+    }
+    pub fn take(c: &'static std::thread::LocalKey<Cell<usize>>) -> usize {
+        c.with(|v| v.replace(0))
+    }
+}
+'''
+
+# (what to find, what to put instead); each must occur exactly once.
+PATCHES = [
+    (
+        "    let input = Flat::new(input);\n",
+        "    if !input.is_empty() { calls::add(&calls::INTO_TREES, 1); }\n"
+        "    let t0 = std::time::Instant::now();\n"
+        "    let input = Flat::new(input);\n"
+        "    let t1 = std::time::Instant::now();\n",
+    ),
+    (
+        "    call(&raw, &mut output.0);\n",
+        "    call(&raw, &mut output.0);\n    let t2 = std::time::Instant::now();\n",
+    ),
+    (
+        "let inner = group.stream().into_iter();",
+        "calls::add(&calls::CLONE, 1); calls::add(&calls::INTO_TREES, 1);\n"
+        "                    let inner = group.stream().into_iter();",
+    ),
+    (
+        "let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());",
+        "if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
+        "                let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());",
+    ),
+    (
+        "                    trees.push(original.clone());",
+        "                    calls::add(&calls::CLONE, 1);\n"
+        "                    trees.push(original.clone());",
+    ),
+    (
+        "        trees.into_iter().collect()\n    }",
+        "        if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
+        "        trees.into_iter().collect()\n    }",
+    ),
+    (
+        "let mut literal = Literal::from_str(source)",
+        "calls::add(&calls::LITERAL, 1);\n                let mut literal = Literal::from_str(source)",
+    ),
+    (
+        "                let name = output_text(token, text);\n",
+        "                let name = output_text(token, text);\n"
+        "                if !name.is_ascii() { calls::add(&calls::IDENT, 1); }\n",
+    ),
+    (
+        "    // `output` lives until the end, also when rebuilding panics.\n"
+        "    input.rebuild(tokens, text)\n",
+        "    let result = input.rebuild(tokens, text);\n"
+        "    let t3 = std::time::Instant::now();\n"
+        "    let groups = input.tokens.iter().filter(|t| t.kind == GROUP).count();\n"
+        "    calls::add(&calls::DROP, groups);\n"
+        "    report(input.tokens.len(), tokens.len(), groups, tokens.iter().filter(|t| t.kind == GROUP).count(), [t1 - t0, t2 - t1, t3 - t2]);\n"
+        "    result\n",
+    ),
+]
+
+REPORT = r'''
+fn report(input_tokens: usize, output_tokens: usize, input_groups: usize, output_groups: usize,
+          phases: [std::time::Duration; 3]) {
+    use std::io::Write as _;
+    let path = match std::env::var_os("IOFWD_BENCH_CALLS") {
+        Some(p) => p,
+        None => return,
+    };
+    let line = format!(
+        "{{\"in\":{},\"out\":{},\"in_groups\":{},\"out_groups\":{},\"into_trees\":{},\"clone\":{},\"concat\":{},\"literal\":{},\"ident\":{},\"drop\":{},\"flatten_ns\":{},\"engine_ns\":{},\"rebuild_ns\":{}}}\n",
+        input_tokens, output_tokens, input_groups, output_groups,
+        calls::take(&calls::INTO_TREES), calls::take(&calls::CLONE), calls::take(&calls::CONCAT),
+        calls::take(&calls::LITERAL), calls::take(&calls::IDENT), calls::take(&calls::DROP),
+        phases[0].as_nanos(), phases[1].as_nanos(), phases[2].as_nanos(),
+    );
+    if let Ok(mut f) = std::fs::OpenOptions::new().create(true).append(true).open(path) {
+        let _ = f.write_all(line.as_bytes());
+    }
+}
+'''
+
+
+def patched_bridge(source):
+    for old, new in PATCHES:
+        n = source.count(old)
+        if n != 1:
+            raise SystemExit(
+                "bridge_calls: derives/src/bridge.rs changed: %r found %d times; "
+                "update bench/py/bridge_calls.py" % (old.strip()[:60], n)
+            )
+        source = source.replace(old, new)
+    return source + COUNTER + REPORT
+
+
+def bench(n=30):
+    base = fresh_dir(OUT / "bridge-calls")
+    crate = base / "io-forward"
+    # A copy with the engine's files in place of the symlink, in a workspace
+    # of its own.
+    shutil.copytree(ROOT / "derives", crate, symlinks=False,
+                    ignore=shutil.ignore_patterns("tests", "target"))
+    bridge = crate / "src" / "bridge.rs"
+    bridge.write_text(patched_bridge(bridge.read_text()))
+    manifest = crate / "Cargo.toml"
+    manifest.write_text(manifest.read_text() + "\n[workspace]\n")
+
+    user = base / "user"
+    write(user / "Cargo.toml", compiler.manifest("bench_calls", False).replace(
+        "[dependencies]\n", '[dependencies]\nio-forward = { path = "%s" }\n' % crate))
+    write(user / "src" / "lib.rs", compiler.derived_source(n))
+    counts = base / "calls.jsonl"
+    env = {"CARGO_TARGET_DIR": str(base / "target"), "IOFWD_BENCH_CALLS": str(counts)}
+    log("bridge calls: checking %d enums with a counting bridge" % n)
+    run(["cargo", "check", "--offline", "--quiet"], cwd=user, env=env)
+    rows = [json.loads(l) for l in counts.read_text().splitlines()]
+    total = {k: sum(r[k] for r in rows) for k in rows[0]}
+    total["derives"] = len(rows)
+    return total

@@ -1,0 +1,128 @@
+"""Building the library: a clean `cargo build` of io-forward, engine included,
+against a clean build of a derive on syn + quote + proc-macro2, with the same
+number of jobs; and the C++ engine alone compiled in several ways, to choose
+the flags derives/build/engine.rs uses.
+
+Both crates are built from copies under target/bench/build/, each its own
+workspace with a target directory that is removed before every build. The
+baseline reaches Debian's packaged sources (librust-syn-dev and friends)
+through a directory source in its copy's .cargo/config.toml.
+"""
+
+import shutil
+import subprocess
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from common import BENCH, OUT, ROOT, fresh_dir, log, median, timed, write
+
+REGISTRY = "/usr/share/cargo/registry"
+
+CONFIG = """# Debian's packaged crate sources stand in for the registry.
+[source.crates-io]
+replace-with = "debian"
+
+[source.debian]
+directory = "%s"
+""" % REGISTRY
+
+
+def prepare():
+    base = fresh_dir(OUT / "build")
+    ours = base / "io-forward"
+    shutil.copytree(ROOT / "derives", ours, symlinks=False,
+                    ignore=shutil.ignore_patterns("tests", "target"))
+    manifest = ours / "Cargo.toml"
+    manifest.write_text(manifest.read_text() + "\n[workspace]\n")
+    baseline = base / "baseline"
+    shutil.copytree(BENCH / "baseline", baseline, ignore=shutil.ignore_patterns("target"))
+    write(baseline / ".cargo" / "config.toml", CONFIG)
+    return ours, baseline
+
+
+def clean_build(crate, jobs, env=None):
+    target = crate / "target"
+    if target.exists():
+        shutil.rmtree(target)
+    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=crate, env=env)
+
+
+def bench_crates(jobs_list, rounds=3):
+    ours, baseline = prepare()
+    # Fills the baseline's lock file and the OS caches; not counted.
+    clean_build(baseline, max(jobs_list))
+    clean_build(ours, max(jobs_list))
+    results = []
+    for jobs in jobs_list:
+        times = {ours: [], baseline: []}
+        for r in range(rounds):
+            order = (ours, baseline) if r % 2 == 0 else (baseline, ours)
+            for crate in order:
+                times[crate].append(clean_build(crate, jobs))
+            log("build -j%d: round %d: io-forward %.2f s, baseline %.2f s"
+                % (jobs, r + 1, times[ours][-1], times[baseline][-1]))
+        o, b = median(times[ours]), median(times[baseline])
+        results.append({"jobs": jobs, "ours": o, "baseline": b, "ratio": o / b})
+    return results
+
+
+# --- The engine alone, compiled in several ways --------------------------------
+
+def engine_sources():
+    files = sorted((ROOT / "engine" / "src").rglob("*.cpp"))
+    files += sorted((ROOT / "derives" / "src").glob("*.cpp"))
+    return files
+
+
+def chunks(files, k):
+    """k translation units that each include some sources, balanced by size."""
+    bins = [[] for _ in range(k)]
+    sizes = [0] * k
+    for f in sorted(files, key=lambda f: -f.stat().st_size):
+        i = sizes.index(min(sizes))
+        bins[i].append(f)
+        sizes[i] += f.stat().st_size
+    return [sorted(b) for b in bins if b]
+
+
+def compile_config(units, opt, jobs, workdir):
+    include = ["-I%s" % (ROOT / "engine" / "src"), "-I%s" % (ROOT / "engine" / "include"),
+               "-I%s" % (ROOT / "derives" / "src")]
+    base = ["c++", "-std=c++17", "-fPIC", "-Wall", "-Wextra", opt] + include
+
+    def one(i_unit):
+        i, unit = i_unit
+        cmd = base + ["-c", str(unit), "-o", str(workdir / ("%d.o" % i))]
+        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if r.returncode != 0:
+            raise SystemExit("engine compile failed: %s\n%s" % (unit, r.stderr))
+
+    start = time.perf_counter()
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        list(pool.map(one, enumerate(units)))
+    return time.perf_counter() - start
+
+
+def bench_engine_flags(jobs_list, rounds=2):
+    work = fresh_dir(OUT / "build" / "engine-flags")
+    files = engine_sources()
+    configs = []
+    for opt in ("-O0", "-O1", "-O2"):
+        configs.append(("%d files, %s" % (len(files), opt), files, opt))
+    for k in (1, 2, 4):
+        units = []
+        for i, chunk in enumerate(chunks(files, k)):
+            unit = work / ("unity-%d-%d.cpp" % (k, i))
+            write(unit, "".join('#include "%s"\n' % f for f in chunk))
+            units.append(unit)
+        for opt in ("-O1", "-O2"):
+            configs.append(("%d unit%s, %s" % (k, "" if k == 1 else "s", opt), units, opt))
+    results = []
+    for name, units, opt in configs:
+        row = {"config": name}
+        for jobs in jobs_list:
+            row[jobs] = median([compile_config(units, opt, jobs, work) for _ in range(rounds)])
+        log("engine flags: %s: %s" % (name, ", ".join("-j%d %.2f s" % (j, row[j]) for j in jobs_list)))
+        results.append(row)
+    return results

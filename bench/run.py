@@ -1,0 +1,113 @@
+"""Runs every benchmark and prints one table of figures per part.
+
+    python3 bench/run.py [--only engine,compiler,calls,build,runtime] [--quick]
+
+Parts: the engine alone (Google Benchmark), `cargo check` of 1,000 derived
+enums against the same impls written by hand, calls across the compiler's
+proc-macro bridge, clean builds against a syn-based derive, and forwarding at
+run time. Progress goes to stderr, the tables (Markdown) to stdout and to
+target/bench/results.md. Nothing here is a test: it measures and reports.
+"""
+
+import argparse
+import os
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent / "py"))
+
+import bridge_calls  # noqa: E402
+import build  # noqa: E402
+import compiler  # noqa: E402
+import engine  # noqa: E402
+import runtime  # noqa: E402
+from common import OUT, cores, table, write  # noqa: E402
+
+PARTS = ["engine", "compiler", "calls", "build", "runtime"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--only", default=",".join(PARTS))
+    parser.add_argument("--quick", action="store_true", help="fewer rounds, rougher figures")
+    args = parser.parse_args()
+    parts = args.only.split(",")
+    quick = args.quick
+    n = cores()
+    # At most 8 jobs wherever "all cores" is not itself the measurement.
+    os.environ.setdefault("CARGO_BUILD_JOBS", str(min(8, n)))
+    sections = ["Machine: %d cores (`nproc`)." % n]
+
+    if "engine" in parts:
+        r = engine.bench("0.1" if quick else "0.5")
+        sections.append("### Engine alone, per derive (median of 3)\n\n"
+                        + table(engine.HEADERS, engine.rows(r)))
+
+    if "compiler" in parts:
+        rounds = 3 if quick else 7
+        c = compiler.bench(1000, rounds)
+        sections.append(
+            "### `cargo check`, %d enums deriving all four traits\n\n" % c["enums"]
+            + table(
+                ["crate", "median s", "all rounds s"],
+                [
+                    ["derived", "%.2f" % c["derived"], " ".join("%.2f" % t for t in c["derived_all"])],
+                    ["hand-written (expanded, %d lines)" % c["hand_lines"], "%.2f" % c["hand"],
+                     " ".join("%.2f" % t for t in c["hand_all"])],
+                    ["ratio derived / hand-written", "%.3f" % c["ratio"], "target ≤ 1.05"],
+                ],
+            )
+        )
+
+    if "calls" in parts:
+        t = bridge_calls.bench(1000)
+        calls = sum(t[k] for k in ("into_trees", "clone", "concat", "literal", "ident", "drop"))
+        d = t["derives"]
+        rows = [[k, t[k], "%.1f" % (t[k] / d), "%.3f" % (t[k] / t["in"]), "%.4f" % (t[k] / t["out"])]
+                for k in ("into_trees", "clone", "concat", "literal", "ident", "drop")]
+        rows.append(["all", calls, "%.1f" % (calls / d), "%.3f" % (calls / t["in"]),
+                     "%.4f" % (calls / t["out"])])
+        phases = [[p, "%.0f" % (t[k] / 1e6), "%.1f" % (t[k] / d / 1e3)]
+                  for p, k in (("flatten the input", "flatten_ns"), ("engine", "engine_ns"),
+                               ("rebuild the output", "rebuild_ns"))]
+        sections.append(
+            "### Calls across the proc-macro bridge, %d derives "
+            "(%d input tokens, %d output tokens; %d input and %d output groups)\n\n"
+            % (d, t["in"], t["out"], t["in_groups"], t["out_groups"])
+            + table(["server call", "count", "per derive", "per input token", "per output token"],
+                    rows)
+            + "\n\nTime inside the macro during that `cargo check` (debug build of the crate, "
+            "as users get it):\n\n"
+            + table(["phase", "total ms", "µs per derive"], phases)
+        )
+
+    if "build" in parts:
+        jobs = [2, n]
+        flags = build.bench_engine_flags(jobs, 1 if quick else 3)
+        sections.append(
+            "### The engine's C++ alone, wall time to compile (median)\n\n"
+            + table(["translation units, flags"] + ["-j%d s" % j for j in jobs],
+                    [[f["config"]] + ["%.2f" % f[j] for j in jobs] for f in flags])
+        )
+        crates = build.bench_crates(jobs, 1 if quick else 3)
+        sections.append(
+            "### Clean `cargo build` (median)\n\n"
+            + table(["jobs", "io-forward s", "syn baseline s", "ratio (target ≤ 0.5)"],
+                    [[r["jobs"], "%.2f" % r["ours"], "%.2f" % r["baseline"], "%.2f" % r["ratio"]]
+                     for r in crates])
+        )
+
+    if "runtime" in parts:
+        r = runtime.bench(3 if quick else 9)
+        sections.append(
+            "### Run time, release build (median; 64 MiB, lines of 8 to 39 bytes)\n\n"
+            + table(runtime.HEADERS, runtime.rows(r))
+        )
+
+    text = "\n\n".join(sections) + "\n"
+    write(OUT / "results.md", text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
