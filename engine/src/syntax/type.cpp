@@ -27,6 +27,10 @@ bool angles_closed(const TokenStream& run) {
 
 Result<Type> Type::parse(ParseStream& ps) {
   Type ty;
+  // Only a bare trait object (`'a + Tr`) starts with a lifetime, and no field,
+  // argument or bounded type may be one: in a where predicate the engine
+  // writes, it would read as a lifetime's bounds.
+  if (ps.peek_lifetime()) return ps.expected("type");
   if (scan_type_run(ps, ty.tokens, StopAtColon::Yes) == 0) return ps.expected("type");
   // A type cut short inside `<…>` (`Vec<u8`) is the user's error, reported
   // here; accepted, it would break the code that the engine writes around it.
