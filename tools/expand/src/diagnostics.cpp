@@ -45,13 +45,29 @@ size_t char_count(std::string_view line) {
   return n;
 }
 
+// The line as shown: tabs as four spaces, and a byte that is not part of
+// valid UTF-8 as U+FFFD, so that what is printed is text.
 std::string expand_tabs(std::string_view line) {
   std::string out;
-  for (char c : line) {
-    if (c == '\t')
+  for (size_t i = 0; i < line.size();) {
+    unsigned char b = static_cast<unsigned char>(line[i]);
+    size_t len = b < 0x80           ? 1
+                 : (b >> 5) == 0x6  ? 2
+                 : (b >> 4) == 0xE  ? 3
+                 : (b >> 3) == 0x1E ? 4
+                                    : 0;
+    bool valid = len != 0 && i + len <= line.size();
+    for (size_t k = 1; valid && k < len; ++k) valid = is_continuation(line[i + k]);
+    if (!valid) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else if (b == '\t') {
       out += "    ";
-    else
-      out += c;
+      ++i;
+    } else {
+      out.append(line.substr(i, len));
+      i += len;
+    }
   }
   return out;
 }
