@@ -94,7 +94,8 @@ mod engine_build {
             args.extend(flags.split_whitespace().map(OsString::from));
         }
 
-        compile_all(&cxx, &args, &jobs);
+        let units = units(&obj_dir, &jobs, threads(jobs.len()));
+        compile_all(&cxx, &args, &units);
 
         let archive = out_dir.join(format!("lib{}.a", lib.name));
         // `ar r` keeps members it is not given, so objects of removed sources
@@ -103,7 +104,7 @@ mod engine_build {
         let (ar, ar_args) = tool("AR", "ar");
         let mut command = Command::new(&ar);
         command.args(&ar_args).arg("crs").arg(&archive);
-        command.args(jobs.iter().map(|j| &j.object));
+        command.args(units.iter().map(|j| &j.object));
         run(&mut command, &ar);
 
         println!("cargo:rustc-link-search=native={}", out_dir.display());
@@ -112,14 +113,83 @@ mod engine_build {
     }
 
     /// The engine runs inside every build of every crate that uses the derives,
-    /// and cargo builds proc macros at opt-level 0 in dev profiles by default, so
-    /// the engine never drops below -O2. Benchmarks are to tune this choice.
+    /// and cargo builds proc macros at opt-level 0 by default, so the engine
+    /// never drops to -O0, which bench/engine measured 7 to 10 times slower
+    /// per derive. -O1 ran as fast as -O2 within the noise there, and compiles
+    /// the engine in about three quarters of the time (scripts/bench.sh prints
+    /// both figures), so -O1 it is.
     fn opt_flag() -> &'static str {
         match env::var("OPT_LEVEL").as_deref() {
             Ok("3") => "-O3",
             Ok("s") | Ok("z") => "-Os",
-            _ => "-O2",
+            _ => "-O1",
         }
+    }
+
+    /// The compiler threads to use: cargo's job count, else the machine's.
+    fn threads(files: usize) -> usize {
+        env::var("NUM_JOBS")
+            .ok()
+            .and_then(|n| n.parse::<usize>().ok())
+            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+            .unwrap_or(1)
+            .max(1)
+            .min(files.max(1))
+    }
+
+    /// The translation units to compile: one per thread, each including a
+    /// share of the sources balanced by size, or the sources themselves when
+    /// there are threads enough for all. Every source parses the same standard
+    /// headers, which costs more than most of them compile to, so fewer units
+    /// make a build on few cores much faster (half the time on 2 jobs in
+    /// bench/py/build.py), while one unit per thread keeps all cores busy.
+    /// Sources sharing a unit share its anonymous namespace: two files may not
+    /// define the same internal name (the whole engine in one unit compiles).
+    fn units(obj_dir: &Path, sources: &[Job], threads: usize) -> Vec<Job> {
+        if threads >= sources.len() {
+            return sources
+                .iter()
+                .map(|j| Job {
+                    source: j.source.clone(),
+                    object: j.object.clone(),
+                })
+                .collect();
+        }
+        let size = |j: &Job| fs::metadata(&j.source).map(|m| m.len()).unwrap_or(0);
+        let mut order: Vec<&Job> = sources.iter().collect();
+        order.sort_by(|a, b| size(b).cmp(&size(a)).then(a.source.cmp(&b.source)));
+        let mut bins: Vec<(u64, Vec<&Job>)> = (0..threads).map(|_| (0, Vec::new())).collect();
+        for job in order {
+            let bin = bins
+                .iter_mut()
+                .min_by_key(|b| b.0)
+                .expect("at least one thread");
+            bin.0 += size(job);
+            bin.1.push(job);
+        }
+        fs::create_dir_all(obj_dir)
+            .unwrap_or_else(|e| panic!("cannot create {}: {}", obj_dir.display(), e));
+        let mut units = Vec::new();
+        for (i, (_, mut members)) in bins.into_iter().enumerate() {
+            members.sort_by(|a, b| a.source.cmp(&b.source));
+            let mut text = String::new();
+            for job in members {
+                let path = job.source.to_string_lossy().replace('\\', "/");
+                text.push_str(&format!("#include \"{}\"\n", path));
+            }
+            let source = obj_dir.join(format!("unit-{}.cpp", i));
+            // Rewritten only when it changes, so that its timestamp does not
+            // make anything look newer than it is.
+            if fs::read_to_string(&source).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&source, &text)
+                    .unwrap_or_else(|e| panic!("cannot write {}: {}", source.display(), e));
+            }
+            units.push(Job {
+                object: source.with_extension("o"),
+                source,
+            });
+        }
+        units
     }
 
     /// A tool from the environment, which may carry arguments of its own
@@ -135,13 +205,7 @@ mod engine_build {
     }
 
     fn compile_all(cxx: &OsString, args: &[OsString], jobs: &[Job]) {
-        let threads = env::var("NUM_JOBS")
-            .ok()
-            .and_then(|n| n.parse::<usize>().ok())
-            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-            .unwrap_or(1)
-            .max(1)
-            .min(jobs.len());
+        let threads = threads(jobs.len());
         let next = AtomicUsize::new(0);
         let failures = Mutex::new(Vec::new());
         thread::scope(|scope| {
