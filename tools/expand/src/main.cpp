@@ -161,10 +161,15 @@ int run(const Options& o) {
   std::fputs(errors.c_str(), stderr);
   if (!any_item) {
     bool filtered = !o.items.empty() || !o.derives.empty();
-    std::fprintf(stderr, "%s: %s: no %s%s derives Read, Write, Seek or BufRead%s\n", kProgram,
-                 file.name.c_str(), o.items.empty() ? "enum" : "enum called `",
-                 o.items.empty() ? "" : (o.items.front() + "`").c_str(),
-                 o.derives.empty() ? "" : " as asked by `--derive`");
+    std::string what = "no enum";
+    for (size_t i = 0; i < o.items.size(); ++i)
+      what += (i == 0 ? " called `" : "` or `") + o.items[i];
+    if (!o.items.empty()) what += "`";
+    what += " derives ";
+    if (o.derives.empty()) what += "Read, Write, Seek or BufRead";
+    for (size_t i = 0; i < o.derives.size(); ++i)
+      what += std::string(i == 0 ? "" : " or ") + trait_name(o.derives[i]);
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.name.c_str(), what.c_str());
     // Asking for an item that is not there is an error; a file without any
     // is just a file without any.
     return filtered ? kReported : kExpanded;
