@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "lib/parse_input.h"
 #include "test_support.h"
 
@@ -181,6 +185,47 @@ TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
         detail::parse_input(in.stream, [](ast::EnumData) { return tokens::TokenStream(); });
     ASSERT_EQ(out.size(), 9u);
     EXPECT_EQ(out.tokens()[8].text, "\"may not be used on enums with variants with zero fields\"");
+  }
+}
+
+// `text` with its `@` replaced by `pub` inside `depth` invisible groups: a
+// `$v:vis` handed on through that many macros.
+tokens::TokenStream with_nested_visibility(std::string_view text, size_t depth) {
+  tokens::TokenStream out;
+  testing::Lexed in = lex_ok(text);
+  // Open groups of the input: where each ends, and its index in `out`.
+  std::vector<std::pair<const tokens::Token*, size_t>> open;
+  const std::vector<tokens::Token>& t = in.stream.tokens();
+  for (const tokens::Token* p = t.data(); p != t.data() + t.size(); ++p) {
+    while (!open.empty() && open.back().first == p) {
+      out.close_group(open.back().second);
+      open.pop_back();
+    }
+    if (p->is_group()) {
+      open.emplace_back(p + 1 + p->size, out.open_group(p->delimiter, p->span));
+    } else if (p->is_punct('@')) {
+      std::vector<size_t> groups;
+      for (size_t i = 0; i < depth; ++i) groups.push_back(out.open_group(tokens::Delimiter::None));
+      out.push_ident("pub");
+      for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.close_group(*g);
+    } else {
+      out.push_raw(*p);
+    }
+  }
+  for (auto g = open.rbegin(); g != open.rend(); ++g) out.close_group(g->second);
+  return out;
+}
+
+TEST(EnumData, NestedInvisibleVisibilityNeedsNoDeepRecursion) {
+  for (const char* text :
+       {"@ enum E { A(u8) }", "enum E { A(u8), @ B(u8) }", "enum E { A(@ u8) }"}) {
+    SCOPED_TRACE(text);
+    tokens::TokenStream in = with_nested_visibility(text, 200000);
+    syntax::ParseStream ps = syntax::ParseStream::of(in);
+    Result<ast::EnumData> data = ast::EnumData::parse(ps);
+    ASSERT_TRUE(data.ok()) << data.error().first().text;
+    EXPECT_TRUE(ps.eof());
+    for (const syntax::Type& ty : data->field_types()) EXPECT_EQ(tokens::print(ty.tokens), "u8");
   }
 }
 
