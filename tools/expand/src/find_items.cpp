@@ -190,7 +190,7 @@ const char* trait_name(Trait trait) {
   return "";
 }
 
-std::vector<Item> find_items(const TokenStream& file) {
+std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {
   std::vector<Item> items;
   // The rest of each level still to walk; the top is walked first, so items
   // come out in source order.
@@ -219,6 +219,12 @@ std::vector<Item> find_items(const TokenStream& file) {
           c = after;
           continue;
         }
+        std::optional<TokenStream> configured = configure(c, *end, cfg);
+        c = *end;
+        if (!configured) continue;
+        after = configured->cursor();
+        attrs = take_outer_attributes(after);
+        const Cursor item_end = Cursor(after.end(), after.end());
         std::vector<std::optional<std::vector<Path>>> derives;
         for (const Attr& a : attrs) derives.push_back(derive_paths(a));
         for (size_t k = 0; k < attrs.size(); ++k) {
@@ -231,12 +237,11 @@ std::vector<Item> find_items(const TokenStream& file) {
               if (j <= k && derives[j]) continue;
               call.input.append(attrs[j].from, attrs[j].to);
             }
-            call.input.append(after, *end);
+            call.input.append(after, item_end);
             item.derives.push_back(std::move(call));
           }
         }
         if (!item.derives.empty()) items.push_back(std::move(item));
-        c = *end;
         continue;
       }
       if (c->is_group()) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cfg.h"
 #include "tokens/token.h"
 
 namespace iofwd::expand {
@@ -46,7 +47,8 @@ struct Item {
 };
 
 // The items of `file` that derive one of the four traits, in source order
-// (an item inside a `mod` comes where the `mod` is).
-std::vector<Item> find_items(const tokens::TokenStream& file);
+// (an item inside a `mod` comes where the `mod` is), each configured by
+// `cfg` first, as the compiler does before it looks for derives.
+std::vector<Item> find_items(const tokens::TokenStream& file, const CfgSet& cfg);
 
 }  // namespace iofwd::expand

@@ -138,7 +138,9 @@ int run(const Options& o) {
   std::set<std::tuple<std::string, uint32_t, uint32_t, std::string>> seen;
   bool any_error = false;
   bool any_item = false;
-  for (const Item& item : find_items(*lexed)) {
+  CfgSet cfg = CfgSet::host();
+  for (const std::string& spec : o.cfgs) cfg.add(spec);
+  for (const Item& item : find_items(*lexed, cfg)) {
     if (!wanted(o, item)) continue;
     for (const DeriveCall& call : item.derives) {
       if (!wanted(o, call.trait)) continue;

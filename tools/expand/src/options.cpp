@@ -19,6 +19,9 @@ const char* const kUsage =
     "  --derive NAME   expand only the derive NAME: Read, Write, Seek or BufRead\n"
     "                  (may be given more than once)\n"
     "  --item NAME     expand only the enum called NAME (may be given more than once)\n"
+    "  --cfg SPEC      set a cfg option, NAME or NAME=\"VALUE\", as rustc's --cfg does\n"
+    "                  (may be given more than once); the host's target options and\n"
+    "                  debug_assertions are set, as in a `cargo build`\n"
     "  --no-rustfmt    lay the output out with the built-in printer; without it,\n"
     "                  `rustfmt --edition 2021` formats it when rustfmt is on PATH\n"
     "  -h, --help      print this help\n"
@@ -68,7 +71,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--derive" && name != "--item") return fail("unknown option `" + arg + "`");
+    if (name != "--derive" && name != "--item" && name != "--cfg")
+      return fail("unknown option `" + arg + "`");
     if (!value) {
       if (i + 1 == args.size()) return fail("`" + name + "` needs a value");
       value = args[++i];
@@ -80,6 +84,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                     "` for `--derive`: expected Read, Write, Seek or BufRead");
       }
       o.derives.push_back(*trait);
+    } else if (name == "--cfg") {
+      CfgSet check;
+      if (!check.add(*value))
+        return fail("malformed `--cfg " + *value + "`: expected NAME or NAME=\"VALUE\"");
+      o.cfgs.push_back(*value);
     } else {
       if (value->empty()) return fail("`--item` needs a name");
       o.items.push_back(*value);

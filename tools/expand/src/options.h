@@ -12,6 +12,7 @@ struct Options {
   std::string input = "-";         // a path, or "-" for standard input
   std::vector<Trait> derives;      // only these derives; all when empty
   std::vector<std::string> items;  // only the items with these names; all when empty
+  std::vector<std::string> cfgs;   // `--cfg` specs, beyond the host's
   bool rustfmt = true;
   bool help = false;
   bool version = false;

@@ -27,7 +27,7 @@ tokens::TokenStream lex_ok(const std::string& text) {
 // spacing does not matter.
 std::vector<std::string> found(const std::string& source) {
   std::vector<std::string> out;
-  for (const Item& item : find_items(lex_ok(source))) {
+  for (const Item& item : find_items(lex_ok(source), CfgSet::host())) {
     for (const DeriveCall& call : item.derives) {
       out.push_back(std::string(trait_name(call.trait)) + " " + item.name + ": " +
                     tokens::print(call.input));
@@ -103,7 +103,7 @@ TEST(FindItems, InputKeepsTheSourceSpans) {
   tokens::SourceMap map;
   Result<tokens::TokenStream> file = tokens::lex("#[derive(Read)]\nenum E { A(u8) }", &map);
   ASSERT_TRUE(file.ok());
-  std::vector<Item> items = find_items(*file);
+  std::vector<Item> items = find_items(*file, CfgSet::host());
   ASSERT_EQ(items.size(), 1u);
   const DeriveCall& call = items[0].derives[0];
   const tokens::SpanData* first = map.lookup(call.input.tokens()[0].span);
@@ -185,6 +185,8 @@ TEST(Options, RejectsBadCommandLines) {
       {{"-x"}, "unknown option `-x`"},
       {{"--no-rustfmt=1"}, "unknown option `--no-rustfmt=1`"},
       {{"a.rs", "-"}, "more than one input file"},
+      {{"--cfg", "feature=never"}, "malformed `--cfg feature=never`"},
+      {{"--cfg="}, "malformed `--cfg `"},
   };
   for (const auto& c : kCases) {
     std::string error = parse_options(c.args).error;

@@ -1,0 +1,217 @@
+// Evaluating cfg predicates and rewriting an item's attribute runs: the
+// item's own, each variant's, each field's. Other tokens are copied as they
+// are, spans included.
+#include "cfg.h"
+
+namespace iofwd::expand {
+namespace {
+
+using tokens::Cursor;
+using tokens::Delimiter;
+using tokens::Token;
+using tokens::TokenStream;
+
+// Splits [from, end of level) at top-level commas.
+std::vector<std::pair<Cursor, Cursor>> split_commas(Cursor c) {
+  std::vector<std::pair<Cursor, Cursor>> parts;
+  Cursor start = c;
+  for (; !c.eof(); c = c.next()) {
+    if (c->is_punct(',')) {
+      parts.emplace_back(start, c);
+      start = c.next();
+    }
+  }
+  if (start != c) parts.emplace_back(start, c);
+  return parts;
+}
+
+// The value of a predicate in [from, to); nothing when it does not parse.
+std::optional<bool> evaluate(Cursor from, Cursor to, const CfgSet& cfg) {
+  if (from == to || from.eof() || !from->is_ident()) return std::nullopt;
+  const std::string& name = from->text;
+  Cursor next = from.next();
+  if (next == to) {
+    if (name == "true") return true;
+    if (name == "false") return false;
+    return cfg.has(name, std::nullopt);
+  }
+  if (next->is_punct('=')) {
+    Cursor lit = next.next();
+    if (lit == to || !lit->is_literal() || lit.next() != to) return std::nullopt;
+    const std::string& text = lit->text;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+    return cfg.has(name, text.substr(1, text.size() - 2));
+  }
+  if (!next->is_group(Delimiter::Parenthesis) || next.next() != to) return std::nullopt;
+  std::vector<std::pair<Cursor, Cursor>> args = split_commas(next.inner());
+  if (name == "not") {
+    if (args.size() != 1) return std::nullopt;
+    std::optional<bool> v = evaluate(args[0].first, args[0].second, cfg);
+    if (!v) return std::nullopt;
+    return !*v;
+  }
+  if (name != "all" && name != "any") return std::nullopt;
+  bool all = name == "all";
+  bool result = all;
+  for (const auto& [a, b] : args) {
+    std::optional<bool> v = evaluate(a, b, cfg);
+    if (!v) return std::nullopt;
+    result = all ? (result && *v) : (result || *v);
+  }
+  return result;
+}
+
+// Rewrites the outer attributes at `c` (moving `c` past them) into `out`;
+// false when a `#[cfg]` among them is false.
+bool configure_attributes(Cursor& c, const CfgSet& cfg, TokenStream& out) {
+  bool keep = true;
+  // Attributes still to look at: `#` and the bracket's contents, outermost
+  // first; a cfg_attr's attributes go in front of the rest.
+  struct Pending {
+    Cursor hash;
+    Cursor bracket;  // the bracket group (its span); contents [from, to)
+    Cursor from;
+    Cursor to;
+  };
+  std::vector<Pending> pending;
+  while (!c.eof() && c->is_punct('#')) {
+    Cursor bracket = c.next();
+    if (bracket.eof() || !bracket->is_group(Delimiter::Bracket)) break;
+    Cursor inner = bracket.inner();
+    pending.push_back(Pending{c, bracket, inner, Cursor(inner.end(), inner.end())});
+    c = bracket.next();
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    const Pending p = pending[i];
+    Cursor name = p.from;
+    Cursor args = name == p.to ? name : name.next();
+    const bool call = name != p.to && args != p.to && args->is_group(Delimiter::Parenthesis) &&
+                      args.next() == p.to;
+    if (call && name->is_ident("cfg_attr")) {
+      std::vector<std::pair<Cursor, Cursor>> parts = split_commas(args.inner());
+      std::optional<bool> v =
+          parts.size() >= 1 ? evaluate(parts[0].first, parts[0].second, cfg) : std::nullopt;
+      if (v) {
+        if (*v) {
+          std::vector<Pending> expanded;
+          for (size_t k = 1; k < parts.size(); ++k)
+            expanded.push_back(Pending{p.hash, p.bracket, parts[k].first, parts[k].second});
+          pending.insert(pending.begin() + static_cast<long>(i) + 1, expanded.begin(),
+                         expanded.end());
+        }
+        continue;
+      }
+    }
+    if (call && name->is_ident("cfg")) {
+      Cursor inner = args.inner();
+      std::optional<bool> v = evaluate(inner, Cursor(inner.end(), inner.end()), cfg);
+      if (v && !*v) keep = false;
+    }
+    out.push_raw(*p.hash);
+    size_t g = out.open_group(Delimiter::Bracket, p.bracket->span);
+    out.append(p.from, p.to);
+    out.close_group(g);
+  }
+  return keep;
+}
+
+// The comma-separated entries of a group's contents (variants, fields),
+// each with its attributes configured; entries whose cfg is false are left
+// out with their comma. `depth` 1 also configures each entry's own fields.
+void configure_list(Cursor c, const CfgSet& cfg, TokenStream& out, int depth) {
+  while (!c.eof()) {
+    TokenStream entry;
+    bool keep = configure_attributes(c, cfg, entry);
+    for (; !c.eof() && !c->is_punct(','); c = c.next()) {
+      if (depth > 0 && (c->is_group(Delimiter::Parenthesis) || c->is_group(Delimiter::Brace))) {
+        size_t g = entry.open_group(c->delimiter, c->span);
+        configure_list(c.inner(), cfg, entry, depth - 1);
+        entry.close_group(g);
+      } else {
+        entry.append(c, c.next());
+      }
+    }
+    if (!c.eof()) {
+      entry.append(c, c.next());
+      c = c.next();
+    }
+    if (keep) out.append(std::move(entry));
+  }
+}
+
+}  // namespace
+
+CfgSet CfgSet::host() {
+  CfgSet s;
+#if defined(__unix__)
+  s.add("unix");
+  s.add("target_family=\"unix\"");
+#endif
+#if defined(_WIN32)
+  s.add("windows");
+  s.add("target_family=\"windows\"");
+#endif
+#if defined(__linux__)
+  s.add("target_os=\"linux\"");
+#endif
+#if defined(__x86_64__)
+  s.add("target_arch=\"x86_64\"");
+#elif defined(__aarch64__)
+  s.add("target_arch=\"aarch64\"");
+#endif
+#if defined(__GLIBC__)
+  s.add("target_env=\"gnu\"");
+#endif
+  s.add(sizeof(void*) == 8 ? "target_pointer_width=\"64\"" : "target_pointer_width=\"32\"");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  s.add("target_endian=\"big\"");
+#else
+  s.add("target_endian=\"little\"");
+#endif
+  s.add("panic=\"unwind\"");
+  s.add("debug_assertions");
+  return s;
+}
+
+bool CfgSet::add(const std::string& spec) {
+  size_t eq = spec.find('=');
+  if (eq == std::string::npos) {
+    if (spec.empty()) return false;
+    set_.emplace_back(spec, std::nullopt);
+    return true;
+  }
+  std::string value = spec.substr(eq + 1);
+  if (eq == 0 || value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+  set_.emplace_back(spec.substr(0, eq), value.substr(1, value.size() - 2));
+  return true;
+}
+
+bool CfgSet::has(const std::string& name, const std::optional<std::string>& value) const {
+  for (const auto& [n, v] : set_)
+    if (n == name && v == value) return true;
+  return false;
+}
+
+std::optional<TokenStream> configure(Cursor from, Cursor to, const CfgSet& cfg) {
+  TokenStream out;
+  Cursor c = from;
+  if (!configure_attributes(c, cfg, out)) return std::nullopt;
+  for (; c != to && !c.eof(); c = c.next()) {
+    // The body: variants (and their fields), or a struct's fields.
+    if (c->is_group(Delimiter::Brace) || c->is_group(Delimiter::Parenthesis)) {
+      Cursor after = c.next();
+      bool body = after == to || after->is_punct(';') || after->is_ident("where");
+      if (body) {
+        const bool is_enum_body = c->is_group(Delimiter::Brace);
+        size_t g = out.open_group(c->delimiter, c->span);
+        configure_list(c.inner(), cfg, out, is_enum_body ? 1 : 0);
+        out.close_group(g);
+        continue;
+      }
+    }
+    out.append(c, c.next());
+  }
+  return out;
+}
+
+}  // namespace iofwd::expand
