@@ -154,6 +154,13 @@ const Golden kGolden[] = {
      " other::T: R { fn f(&self) { match self { E::A(x) => <u8 as R>::f(x),"
      " E::B(x) => <m!(T) as R>::f(x), E::C(x) => <<T as Tr>::X as R>::f(x),"
      " E::D(x) => <&'T u8 as R>::f(x), E::E(x) => <other::T as R>::f(x), } } }"},
+    {"a type macro with braces",
+     "enum E<T> { A(u8), B(m! { T }) }",
+     "trait Tr { fn f(&self); }",
+     "R",
+     {},
+     "#[automatically_derived] impl<T> R for E<T> where m! { T }: R { fn f(&self) {"
+     " match self { E::A(x) => <u8 as R>::f(x), E::B(x) => <m! { T } as R>::f(x), } } }"},
     {"no method: every distinct type is bounded, with the associated type agreed",
      "enum E { A(File), B(Vec<u8>), C(File) }",
      "trait Tr { type Item; }",

@@ -102,6 +102,8 @@ const Accepted kAccepted[] = {
      {"Box<T>", "F"}},
     {"enum E<const N: usize = { 4 }> { A([u8; N]) }", {"[u8; N]"}},
     {"enum E<'a: 'b + 'static, 'b, T: 'a> { r#A(&'a T), B(pub(crate) u8) }", {"&'a T", "u8"}},
+    {"enum E<T> where m! { T }: Send { A(m! { T }), B(Box<n! { T }>) }",
+     {"m! { T }", "Box<n! { T }>"}},
 };
 
 TEST(EnumData, AcceptsEveryShapeAndCopiesTheFieldTypes) {

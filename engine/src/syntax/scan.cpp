@@ -14,19 +14,21 @@ size_t scan(ParseStream& ps, TokenStream& out, Mode mode) {
   Cursor from = ps.cursor();
   size_t trees = 0;
   size_t depth = 0;
+  // A `!` right after an identifier makes a macro of the path before it, and
+  // the brace group after such a `!` is the macro's input (`m! { T }` is a
+  // type), not the body of an item.
+  bool after_ident = false;
+  bool after_macro_bang = false;
   while (!ps.eof()) {
     const Token& t = *ps.peek();
+    bool macro_bang = after_ident && t.is_punct('!');
+    after_ident = t.is_ident();
     if (t.is_punct()) {
-      if (is_arrow(ps)) {
+      if (is_arrow(ps) || is_path_sep(ps)) {
         ps.bump();
         ps.bump();
         trees += 2;
-        continue;
-      }
-      if (is_path_sep(ps)) {
-        ps.bump();
-        ps.bump();
-        trees += 2;
+        after_macro_bang = false;
         continue;
       }
       if (t.punct == '<') {
@@ -47,9 +49,10 @@ size_t scan(ParseStream& ps, TokenStream& out, Mode mode) {
     } else if (mode != Mode::Predicate && t.is_ident("where")) {
       // No type holds `where` outside a group, inside angle brackets or not.
       break;
-    } else if (depth == 0 && t.is_group(Delimiter::Brace)) {
+    } else if (depth == 0 && t.is_group(Delimiter::Brace) && !after_macro_bang) {
       break;
     }
+    after_macro_bang = macro_bang;
     ps.bump();
     ++trees;
   }

@@ -15,6 +15,12 @@ macro_rules! m {
     };
 }
 
+macro_rules! w {
+    ($a:ty) => {
+        W<$a>
+    };
+}
+
 const N: usize = 4;
 
 #[derive(Read, Write, Seek, BufRead)]
@@ -29,6 +35,7 @@ pub enum Awkward<'a, K, V, T: Iterator, U> {
     Projection(W<<T as Iterator>::Item>),
     Pointer(W<*const u8>),
     Macro(W<m!(T, U)>),
+    BraceMacro(w! { (T, U) }),
     HigherRanked(W<Box<dyn for<'b> Fn(&'b u8)>>),
 }
 
