@@ -145,8 +145,7 @@ Result<WhereClause> WhereClause::parse(ParseStream& ps) {
   return w;
 }
 
-void WhereClause::print(TokenStream& out) const {
-  if (predicates.empty()) return;
+void WhereClause::print_declared(TokenStream& out) const {
   if (where_token.empty())
     out.push_ident("where");
   else
@@ -238,6 +237,10 @@ void Generics::print_arguments(TokenStream& out) const {
 
 void Generics::print_where(TokenStream& out) const {
   if (where_clause) where_clause->print(out);
+}
+
+void Generics::print_declared_where(TokenStream& out) const {
+  if (where_clause) where_clause->print_declared(out);
 }
 
 void Generics::push(GenericParam p) {

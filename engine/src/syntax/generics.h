@@ -50,8 +50,13 @@ struct WhereClause {
   // where-clause: `where` ( predicate `,` )* predicate?
   // Ends before a brace group, a `;` or the end of the level.
   static Result<WhereClause> parse(ParseStream& ps);
-  // `where` and the predicates with their separators; nothing when empty.
-  void print(TokenStream& out) const;
+  // `where` and the predicates with their separators, as declared: `where`
+  // stays even with no predicate after it.
+  void print_declared(TokenStream& out) const;
+  // The same for an impl: nothing when there is no predicate.
+  void print(TokenStream& out) const {
+    if (!predicates.empty()) print_declared(out);
+  }
   // Appends a predicate, giving the previous one a comma if it had none.
   void push(WherePredicate p);
 };
@@ -66,10 +71,11 @@ struct Generics {
   // parsed separately by the item, where it stands)
   static Result<Generics> parse(ParseStream& ps);
 
-  void print_params(TokenStream& out) const;       // as declared
-  void print_impl_params(TokenStream& out) const;  // impl form
-  void print_arguments(TokenStream& out) const;    // argument form; nothing when empty
-  void print_where(TokenStream& out) const;
+  void print_params(TokenStream& out) const;          // as declared
+  void print_impl_params(TokenStream& out) const;     // impl form
+  void print_arguments(TokenStream& out) const;       // argument form; nothing when empty
+  void print_where(TokenStream& out) const;           // impl form
+  void print_declared_where(TokenStream& out) const;  // as declared
 
   // Appends a parameter, giving the previous one a comma if it had none.
   void push(GenericParam p);

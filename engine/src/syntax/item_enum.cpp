@@ -114,14 +114,7 @@ void ItemEnum::print(TokenStream& out) const {
   out.append(enum_token);
   out.append(ident);
   generics.print_params(out);
-  if (generics.where_clause) {
-    // As declared: `where` stays even with no predicate after it.
-    out.append(generics.where_clause->where_token);
-    for (const WherePredicate& p : generics.where_clause->predicates) {
-      out.append(p.tokens);
-      out.append(p.comma);
-    }
-  }
+  generics.print_declared_where(out);
   size_t body = out.open_group(Delimiter::Brace, brace_span);
   for (const Variant& v : variants) {
     v.print(out);

@@ -174,13 +174,7 @@ void Signature::print(TokenStream& out) const {
   generics.print_params(out);
   out.append(inputs_group);
   out.append(output);
-  if (generics.where_clause) {
-    out.append(generics.where_clause->where_token);
-    for (const WherePredicate& p : generics.where_clause->predicates) {
-      out.append(p.tokens);
-      out.append(p.comma);
-    }
-  }
+  generics.print_declared_where(out);
 }
 
 Result<ItemTrait> ItemTrait::parse(ParseStream& ps) {
@@ -250,13 +244,7 @@ void ItemTrait::print(TokenStream& out) const {
     out.append(b.tokens);
     out.append(b.plus);
   }
-  if (generics.where_clause) {
-    out.append(generics.where_clause->where_token);
-    for (const WherePredicate& p : generics.where_clause->predicates) {
-      out.append(p.tokens);
-      out.append(p.comma);
-    }
-  }
+  generics.print_declared_where(out);
   size_t body = out.open_group(Delimiter::Brace, brace_span);
   for (const TraitItem& item : items) {
     if (const auto* f = std::get_if<TraitItemFn>(&item)) {
