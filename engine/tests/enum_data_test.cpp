@@ -55,6 +55,10 @@ const Rejected kRejected[] = {
      "1:10-1:28"},
     {"enum E { A { x: u8 } }", "may not be used on enums with variants with named fields",
      "1:10-1:21"},
+    {"enum E { A(u8), pub B }", "may not be used on enums with variants with zero fields",
+     "1:21-1:22"},
+    {"enum E { pub(crate) A(u8, u8) }",
+     "may not be used on enums with variants with multiple fields", "1:21-1:30"},
     {"enum E { A(u8) } struct S;", "unexpected token", "1:18-1:24"},
 };
 
@@ -190,31 +194,38 @@ TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
   }
 }
 
-// `text` with its `@` replaced by `pub` inside `depth` invisible groups: a
-// `$v:vis` handed on through that many macros.
-tokens::TokenStream with_nested_visibility(std::string_view text, size_t depth) {
-  tokens::TokenStream out;
-  testing::Lexed in = lex_ok(text);
-  // Open groups of the input: where each ends, and its index in `out`.
+// `text` lexed, with its `@` replaced by `vis` inside `depth` invisible
+// groups: a `$v:vis` handed on through that many macros.
+struct WithVisibility {
+  testing::Lexed in;
+  tokens::TokenStream stream;
+};
+
+WithVisibility with_invisible_visibility(std::string_view text, std::string_view vis,
+                                         size_t depth) {
+  WithVisibility out{lex_ok(text), {}};
+  tokens::TokenStream vis_tokens = lex_ok(vis).stream;
+  // Open groups of the input: where each ends, and its index in the output.
   std::vector<std::pair<const tokens::Token*, size_t>> open;
-  const std::vector<tokens::Token>& t = in.stream.tokens();
+  const std::vector<tokens::Token>& t = out.in.stream.tokens();
   for (const tokens::Token* p = t.data(); p != t.data() + t.size(); ++p) {
     while (!open.empty() && open.back().first == p) {
-      out.close_group(open.back().second);
+      out.stream.close_group(open.back().second);
       open.pop_back();
     }
     if (p->is_group()) {
-      open.emplace_back(p + 1 + p->size, out.open_group(p->delimiter, p->span));
+      open.emplace_back(p + 1 + p->size, out.stream.open_group(p->delimiter, p->span));
     } else if (p->is_punct('@')) {
       std::vector<size_t> groups;
-      for (size_t i = 0; i < depth; ++i) groups.push_back(out.open_group(tokens::Delimiter::None));
-      out.push_ident("pub");
-      for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.close_group(*g);
+      for (size_t i = 0; i < depth; ++i)
+        groups.push_back(out.stream.open_group(tokens::Delimiter::None));
+      out.stream.append(vis_tokens);
+      for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.stream.close_group(*g);
     } else {
-      out.push_raw(*p);
+      out.stream.push_raw(*p);
     }
   }
-  for (auto g = open.rbegin(); g != open.rend(); ++g) out.close_group(g->second);
+  for (auto g = open.rbegin(); g != open.rend(); ++g) out.stream.close_group(g->second);
   return out;
 }
 
@@ -222,12 +233,44 @@ TEST(EnumData, NestedInvisibleVisibilityNeedsNoDeepRecursion) {
   for (const char* text :
        {"@ enum E { A(u8) }", "enum E { A(u8), @ B(u8) }", "enum E { A(@ u8) }"}) {
     SCOPED_TRACE(text);
-    tokens::TokenStream in = with_nested_visibility(text, 200000);
-    syntax::ParseStream ps = syntax::ParseStream::of(in);
+    WithVisibility in = with_invisible_visibility(text, "pub", 200000);
+    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
     Result<ast::EnumData> data = ast::EnumData::parse(ps);
     ASSERT_TRUE(data.ok()) << data.error().first().text;
     EXPECT_TRUE(ps.eof());
     for (const syntax::Type& ty : data->field_types()) EXPECT_EQ(tokens::print(ty.tokens), "u8");
+  }
+}
+
+// A variant's region starts at its attributes or its name, never at a
+// visibility, which rustc lets through to the derive; an enum's at its
+// attributes, its visibility or `enum`, and an empty `$v:vis` has no token.
+TEST(EnumData, ErrorRegionsLeaveOutEmptyAndVariantVisibilities) {
+  struct Case {
+    const char* text;
+    const char* vis;
+    const char* message;
+    const char* region;
+  } cases[] = {
+      {"@ enum E {}", "", "may not be used on enums without variants", "1:3-1:12"},
+      {"@ enum E {}", "pub", "may not be used on enums without variants", "call-site-1:12"},
+      {"enum E { A(u8), @ B }", "", "may not be used on enums with variants with zero fields",
+       "1:19-1:20"},
+      {"enum E { A(u8), @ B }", "pub(crate)",
+       "may not be used on enums with variants with zero fields", "1:19-1:20"},
+      {"enum E { A(u8), @ B { x: u8 } }", "pub",
+       "may not be used on enums with variants with named fields", "1:19-1:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.vis);
+    WithVisibility in = with_invisible_visibility(c.text, c.vis, 1);
+    tokens::TokenStream out = detail::parse_input(in.stream, [](ast::EnumData) {
+      ADD_FAILURE() << "expansion step ran";
+      return tokens::TokenStream();
+    });
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(out.tokens()[8].text, std::string("\"") + c.message + "\"");
+    EXPECT_EQ(region(in.in.map, out.tokens()[0].span, out.tokens()[7].span), c.region);
   }
 }
 

@@ -11,9 +11,13 @@ using tokens::TokenStream;
 
 namespace {
 
+// Over the variant's attributes, name and fields. A visibility on a variant
+// reaches the derive (rustc rejects it only later) but is not part of it.
 Error variant_error(const char* message, const Variant& v) {
   TokenStream printed;
-  v.print(printed);
+  syntax::print_attributes(v.attrs, printed);
+  printed.append(v.ident);
+  v.fields.print(printed);
   return spanning_error(message, printed);
 }
 

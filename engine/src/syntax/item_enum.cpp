@@ -123,13 +123,29 @@ void ItemEnum::print(TokenStream& out) const {
   out.close_group(body);
 }
 
+namespace {
+
+// An invisible group holding only invisible groups, such as an empty
+// `$v:vis`, prints as nothing: no token of the printout stands there.
+bool prints_nothing(Cursor c) {
+  if (!c->is_group(Delimiter::None)) return false;
+  for (const Token* t = c.pos() + 1; t != c.next().pos(); ++t)
+    if (!t->is_group(Delimiter::None)) return false;
+  return true;
+}
+
+}  // namespace
+
 Error spanning_error(std::string message, const TokenStream& printed) {
-  Cursor c = printed.cursor();
-  if (c.eof()) return Error(std::move(message), Span::call_site());
-  Span start = c->span;
-  Span end = start;
-  for (; !c.eof(); c = c.next()) end = c->span;
-  return Error(std::move(message), start, end);
+  const Token* first = nullptr;
+  const Token* last = nullptr;
+  for (Cursor c = printed.cursor(); !c.eof(); c = c.next()) {
+    if (prints_nothing(c)) continue;
+    if (first == nullptr) first = &*c;
+    last = &*c;
+  }
+  if (first == nullptr) return Error(std::move(message), Span::call_site());
+  return Error(std::move(message), first->span, last->span);
 }
 
 }  // namespace iofwd::syntax

@@ -66,7 +66,8 @@ struct ItemEnum {
 };
 
 // An error over the trees of `printed`: from the first tree's span to the
-// last's; the call site when there are none.
+// last's, passing over trees that print nothing; the call site when there
+// are none.
 Error spanning_error(std::string message, const TokenStream& printed);
 
 }  // namespace iofwd::syntax

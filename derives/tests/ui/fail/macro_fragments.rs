@@ -31,3 +31,13 @@ macro_rules! with_lifetime {
 }
 
 with_lifetime!('q);
+
+// An empty `$v:vis` has no token: marked from `enum`.
+macro_rules! inherited_empty {
+    ($v:vis $name:ident) => {
+        #[derive(Read)]
+        $v enum $name {}
+    };
+}
+
+inherited_empty!(InheritedEmpty);
