@@ -161,6 +161,17 @@ const Golden kGolden[] = {
      {},
      "#[automatically_derived] impl<T> R for E<T> where m! { T }: R { fn f(&self) {"
      " match self { E::A(x) => <u8 as R>::f(x), E::B(x) => <m! { T } as R>::f(x), } } }"},
+    {"a higher-ranked fn pointer is bounded whole, not under a binder of the predicate",
+     "enum E<T> { A(for<'a> fn(&'a T)), B(T), C(for<'b> unsafe fn(&'b T)) }",
+     "trait Tr { type Out; fn f(&self); }",
+     "Tr",
+     {},
+     "#[automatically_derived] impl<T> Tr for E<T> where (for<'a> fn(&'a T)): Tr,"
+     " T: Tr<Out = <for<'a> fn(&'a T) as Tr>::Out>,"
+     " (for<'b> unsafe fn(&'b T)): Tr<Out = <for<'a> fn(&'a T) as Tr>::Out> {"
+     " type Out = <for<'a> fn(&'a T) as Tr>::Out; fn f(&self) { match self {"
+     " E::A(x) => <for<'a> fn(&'a T) as Tr>::f(x), E::B(x) => <T as Tr>::f(x),"
+     " E::C(x) => <for<'b> unsafe fn(&'b T) as Tr>::f(x), } } }"},
     {"no method: every distinct type is bounded, with the associated type agreed",
      "enum E { A(File), B(Vec<u8>), C(File) }",
      "trait Tr { type Item; }",

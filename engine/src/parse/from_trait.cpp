@@ -49,6 +49,20 @@ void push_trait_arguments(const Generics& g, TokenStream& out) {
   }
 }
 
+// `ty` as the bounded type of a predicate. Bare, a higher-ranked `fn` pointer
+// type (`for<'a> fn(&'a T)`) would lend its `for<…>` to the whole predicate,
+// which would then bound `fn(&'a T)` for every `'a` instead of the type
+// itself; in parentheses it stays one type.
+TokenStream bounded_type(const Type& ty) {
+  const std::vector<Token>& t = ty.tokens.tokens();
+  if (t.size() < 2 || !t[0].is_ident("for") || !t[1].is_punct('<')) return ty.tokens;
+  TokenStream out;
+  size_t group = out.open_group(tokens::Delimiter::Parenthesis);
+  out.append(ty.tokens);
+  out.close_group(group);
+  return out;
+}
+
 // `ty: path<A…, N = <first_ty as B>::N, …>` for a later wrapped type when the
 // trait has associated types, so that every variant agrees on them.
 TokenStream constrained_bound(const Type& ty, const Type& first_ty, const Path& path,
@@ -64,7 +78,7 @@ TokenStream constrained_bound(const Type& ty, const Type& first_ty, const Path& 
     const TokenStream& bound = a.from_supertrait ? first_supertrait : trait_path.tokens;
     constraint.expand(args, {*a.name, first_ty.tokens, bound});
   }
-  return quote::quote("$0 : $1 < $2 >", {ty.tokens, path.tokens, args});
+  return quote::quote("$0 : $1 < $2 >", {bounded_type(ty), path.tokens, args});
 }
 
 }  // namespace
@@ -117,14 +131,15 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
     syntax::WhereClause& where = generics.make_where_clause();
     quote::Template plain_bound("$0 : $1");
     if (!has_method || visitor.visit_type(first_ty))
-      where.push(syntax::predicate_from_tokens(plain_bound({first_ty.tokens, trait_path.tokens})));
+      where.push(
+          syntax::predicate_from_tokens(plain_bound({bounded_type(first_ty), trait_path.tokens})));
     if (types.size() > 1) {
       std::string first_text = tokens::print(first_ty.tokens);
       for (size_t i = 1; i < types.size(); ++i) {
         const Type& ty = types[i];
         if (has_method && !visitor.visit_type(ty)) continue;
         if (tokens::print(ty.tokens) == first_text) continue;
-        TokenStream bound = assoc_types.empty() ? plain_bound({ty.tokens, trait_path.tokens})
+        TokenStream bound = assoc_types.empty() ? plain_bound({bounded_type(ty), trait_path.tokens})
                                                 : constrained_bound(ty, first_ty, path, trait_path,
                                                                     trait_def, assoc_types);
         where.push(syntax::predicate_from_tokens(bound));
