@@ -227,6 +227,13 @@ const Golden kGolden[] = {
      "#[automatically_derived] impl<'x, T, U> Tr<'x, U> for E<T> where T: Send, T: Tr<'x, U>,"
      " U: Clone { fn f(&self) { match self { E::A(x) => <T as Tr<'x, U>>::f(x),"
      " E::B(x) => <u8 as Tr<'x, U>>::f(x), } } }"},
+    {"the trait path lists the trait's lifetimes first",
+     "enum E<T> { A(T) }",
+     "trait Tr<U, 'x> { fn f(&self); }",
+     "Tr",
+     {},
+     "#[automatically_derived] impl<'x, T, U,> Tr<'x, U> for E<T> where T: Tr<'x, U> {"
+     " fn f(&self) { match self { E::A(x) => <T as Tr<'x, U>>::f(x), } } }"},
     {"a lifetime moved ahead keeps the type's comma",
      "enum E<T> { A(T) }",
      "trait Tr<'x> {}",

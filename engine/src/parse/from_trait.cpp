@@ -88,13 +88,12 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
   // 1. The enum's generics and where clause, deep-copied.
   Generics generics = data->generics;
 
-  // 2. The trait path with the trait's own arguments.
+  // 2. The trait path with the trait's own arguments, lifetimes first as
+  // rustc wants them whatever the declared order.
   Path trait_path = path;
   if (!trait_def.generics.params.empty()) {
     TokenStream tokens = path.tokens;
-    tokens.push_punct('<', Spacing::Alone);
-    push_trait_arguments(trait_def.generics, tokens);
-    tokens.push_punct('>', Spacing::Alone);
+    trait_def.generics.print_arguments(tokens);
     trait_path = parse_or_abort<Path>(tokens, &Path::parse);
   }
 
