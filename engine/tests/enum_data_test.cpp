@@ -164,6 +164,9 @@ TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
       {"enum _ { A(u8) }", "expected identifier", "1:6-1:7"},
       {"enum E { A(u8), ref(u16) }", "expected identifier", "1:17-1:20"},
       {"enum E { Self(u8) }", "expected identifier", "1:10-1:14"},
+      {"enum E<T, where> { A(T) }", "expected one of: lifetime, identifier, `const`, `>`",
+       "1:11-1:16"},
+      {"enum E<const fn: usize> { A([u8; 1]) }", "expected identifier", "1:14-1:16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -36,6 +36,13 @@ bool peek_lifetime_fragment(const ParseStream& ps) {
   return inner.eof();
 }
 
+// A parameter's name reappears in the impl's generics and in the where
+// predicates the engine writes, where a keyword or `_` (`<T, where>`) would
+// not parse.
+bool peek_param_name(const ParseStream& ps) {
+  return ps.peek_ident() && ps.peek()->text != "_" && !is_reserved(ps.peek()->text);
+}
+
 Result<GenericParam> parse_param(ParseStream& ps) {
   GenericParam p;
   IOFWD_TRY(attrs, parse_outer_attributes(ps));
@@ -53,7 +60,7 @@ Result<GenericParam> parse_param(ParseStream& ps) {
   if (ps.peek_ident("const")) {
     p.kind = GenericParam::Kind::Const;
     ps.take(p.const_token);
-    if (!ps.peek_ident()) return ps.expected("identifier");
+    if (!peek_param_name(ps)) return ps.expected("identifier");
     ps.take(p.name);
     if (!ps.peek_punct(':')) return ps.expected("`:`");
     ps.take(p.colon);
@@ -65,7 +72,7 @@ Result<GenericParam> parse_param(ParseStream& ps) {
     }
     return p;
   }
-  if (!ps.peek_ident()) return ps.expected("one of: lifetime, identifier, `const`, `>`");
+  if (!peek_param_name(ps)) return ps.expected("one of: lifetime, identifier, `const`, `>`");
   p.kind = GenericParam::Kind::Type;
   ps.take(p.name);
   if (ps.peek_punct(':')) {
