@@ -54,10 +54,13 @@ bool same_shape(const Token& a, const Token& b) {
 }
 
 // The same trees with Joint kept only where it means something: before more
-// punctuation on the same level, and on the `'` of a lifetime. The compiler's
-// lexer reports Joint nowhere else, and a Joint before a group or an identifier
-// changes nothing; the engine does leave one where it puts a method body after
-// a return type whose `>` was joint to the trait definition's `;`.
+// punctuation on the same level that is not the `'` of a lifetime, and on the
+// `'` of a lifetime itself. The compiler's lexer reports Joint nowhere else
+// (to it a lifetime is one token, not punctuation), and a Joint elsewhere
+// changes nothing. The engine leaves such Joints where it moves tokens: a
+// return type's `>` that was joint to the trait definition's `;` now precedes
+// the method body, and a generic parameter's `,` that was joint to a `#` may
+// precede a lifetime once lifetimes are sorted first.
 std::vector<Token> meaningful_spacing(const TokenStream& s) {
   std::vector<Token> t = s.tokens();
   std::vector<size_t> ends;  // one past each open group
@@ -66,7 +69,9 @@ std::vector<Token> meaningful_spacing(const TokenStream& s) {
     const size_t level_end = ends.empty() ? t.size() : ends.back();
     if (t[i].is_group()) ends.push_back(i + 1 + t[i].size);
     if (t[i].spacing == Spacing::Joint && !t[i].is_punct('\'')) {
-      const bool punct_next = i + 1 < level_end && t[i + 1].is_punct();
+      const bool lifetime_next =
+          i + 2 < level_end && t[i + 1].is_joint('\'') && t[i + 2].is_ident();
+      const bool punct_next = i + 1 < level_end && t[i + 1].is_punct() && !lifetime_next;
       if (!punct_next) t[i].spacing = Spacing::Alone;
     }
   }
