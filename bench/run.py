@@ -83,7 +83,7 @@ def main():
 
     if "build" in parts:
         jobs = [2, n]
-        flags = build.bench_engine_flags(jobs, 1 if quick else 3)
+        flags = build.bench_engine_flags(jobs, 1 if quick else 2)
         sections.append(
             "### The engine's C++ alone, wall time to compile (median)\n\n"
             + table(["translation units, flags"] + ["-j%d s" % j for j in jobs],

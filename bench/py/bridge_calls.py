@@ -148,8 +148,7 @@ def bench(n=30):
     manifest.write_text(manifest.read_text() + "\n[workspace]\n")
 
     user = base / "user"
-    write(user / "Cargo.toml", compiler.manifest("bench_calls", False).replace(
-        "[dependencies]\n", '[dependencies]\nio-forward = { path = "%s" }\n' % crate))
+    write(user / "Cargo.toml", compiler.manifest("bench_calls", crate))
     write(user / "src" / "lib.rs", compiler.derived_source(n))
     counts = base / "calls.jsonl"
     env = {"CARGO_TARGET_DIR": str(base / "target"), "IOFWD_BENCH_CALLS": str(counts)}

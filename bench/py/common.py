@@ -89,4 +89,4 @@ def table(headers, rows):
 
 
 def cores():
-    return os.cpu_count() or 1
+    return len(os.sched_getaffinity(0)) or 1

@@ -9,6 +9,8 @@ alternating (derived, hand, hand, derived, ...) within one run, so that a
 change in the machine's load falls on both alike.
 """
 
+import shutil
+
 from common import OUT, ROOT, fresh_dir, log, median, run, timed, write
 
 # Three shapes in turn: concrete types only; a type parameter with wrapped
@@ -54,10 +56,10 @@ NIGHTLY_ONLY = (
 )
 
 
-def manifest(name, with_derives):
+def manifest(name, derives=None):
     deps = ""
-    if with_derives:
-        deps = 'io-forward = { path = "%s" }\n' % (ROOT / "derives")
+    if derives is not None:
+        deps = 'io-forward = { path = "%s" }\n' % derives
     return (
         '[package]\nname = "%s"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n\n'
         "[dependencies]\n%s\n"
@@ -80,9 +82,15 @@ def strip_nightly(expanded):
 
 def prepare(n):
     base = fresh_dir(OUT / "compiler")
+    # A snapshot of the derive crate: edits made to the tree while the
+    # benchmark runs must not rebuild the macro inside a timed check.
+    derives = base / "io-forward"
+    shutil.copytree(ROOT / "derives", derives, symlinks=False,
+                    ignore=shutil.ignore_patterns("tests", "target"))
+    (derives / "Cargo.toml").write_text((derives / "Cargo.toml").read_text() + "\n[workspace]\n")
     derived = base / "derived"
     hand = base / "handwritten"
-    write(derived / "Cargo.toml", manifest("bench_derived", True))
+    write(derived / "Cargo.toml", manifest("bench_derived", derives))
     write(derived / "src" / "lib.rs", derived_source(n))
     env = {"CARGO_TARGET_DIR": str(base / "target-derived"), "CARGO_INCREMENTAL": "0"}
     log("compiler: building the derives and expanding %d enums" % n)
@@ -93,7 +101,7 @@ def prepare(n):
         env=dict(env, RUSTC_BOOTSTRAP="1"),
         capture=True,
     )
-    write(hand / "Cargo.toml", manifest("bench_handwritten", False))
+    write(hand / "Cargo.toml", manifest("bench_handwritten"))
     write(hand / "src" / "lib.rs", strip_nightly(expanded))
     return derived, hand, base
 
