@@ -279,6 +279,13 @@ const Golden kGolden[] = {
      " fn f(&self, a: u8, b: &[u8],) -> u8 { match self { E::A(x) => <File as Tr>::f(x, a, b),"
      " } } type Item = <File as Tr>::Item; unsafe fn g<T: Copy>(self, t: T) where T: Send {"
      " match self { E::A(x) => <File as Tr>::g(x, t), } } }"},
+    {"inner attributes of the trait are dropped with it",
+     "enum E { A(File) }",
+     "trait Tr { #![allow(unused)] //! Docs.\n #[inline] fn f(&self); }",
+     "Tr",
+     {},
+     "#[automatically_derived] impl Tr for E { #[inline] fn f(&self) { match self {"
+     " E::A(x) => <File as Tr>::f(x), } } }"},
     {"patterns are passed on verbatim",
      "enum E { A(File), B(File) }",
      "trait Tr { fn f(&self, (a, b): (u8, u8), [c]: [u8; 1], _: u8); }",

@@ -224,6 +224,11 @@ Result<ItemTrait> ItemTrait::parse(ParseStream& ps) {
   t.brace_span = ps.span();
   ParseStream body = ps.inner();
   ps.bump();
+  // Inner attributes (`#![allow(…)]`, `//!` docs) belong to the trait, which
+  // is not forwarded; they are kept only to print the item back.
+  while (body.peek_punct('#') && body.peek(1) != nullptr && body.peek(1)->is_punct('!') &&
+         body.peek(2) != nullptr && body.peek(2)->is_group(Delimiter::Bracket))
+    body.take(t.inner_attrs, 3);
   while (!body.eof()) {
     IOFWD_TRY(item, parse_trait_item(body));
     t.items.push_back(std::move(item));
@@ -246,6 +251,7 @@ void ItemTrait::print(TokenStream& out) const {
   }
   generics.print_declared_where(out);
   size_t body = out.open_group(Delimiter::Brace, brace_span);
+  out.append(inner_attrs);
   for (const TraitItem& item : items) {
     if (const auto* f = std::get_if<TraitItemFn>(&item)) {
       print_attributes(f->attrs, out);

@@ -83,10 +83,11 @@ struct ItemTrait {
   TokenStream colon;
   std::vector<SupertraitBound> supertraits;
   Span brace_span;
+  TokenStream inner_attrs;  // `#![…]` at the start of the body
   std::vector<TraitItem> items;
 
   // trait: attrs visibility `unsafe`? `auto`? `trait` ident generics
-  //        ( `:` bound ( `+` bound )* )? where-clause? `{` trait-item* `}`
+  //        ( `:` bound ( `+` bound )* )? where-clause? `{` inner-attr* trait-item* `}`
   static Result<ItemTrait> parse(ParseStream& ps);
   void print(TokenStream& out) const;
 };
