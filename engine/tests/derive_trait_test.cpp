@@ -300,6 +300,13 @@ const Golden kGolden[] = {
      "Tr",
      {},
      "#[automatically_derived] impl Tr for E where File: Tr {}"},
+    {"keywords of the 2018 edition on, which rustc hands over only from 2015 crates",
+     "enum dyn<async> { await(async), try(u8) }",
+     "trait Tr { fn f(&self); }",
+     "Tr",
+     {},
+     "#[automatically_derived] impl<async> Tr for dyn<async> where async: Tr { fn f(&self) {"
+     " match self { dyn::await(x) => <async as Tr>::f(x), dyn::try(x) => <u8 as Tr>::f(x), } } }"},
     {"raw identifiers",
      "enum r#E<r#T> { r#A(r#T) }",
      "trait Tr { fn r#f(&self); }",

@@ -3,13 +3,17 @@
 namespace iofwd::syntax {
 
 bool is_reserved(std::string_view w) {
+  // `async`, `await`, `dyn` and `try` are missing on purpose: they became
+  // keywords in 2018, so rustc stops at them in a 2018 or later crate before
+  // any derive runs, and hands them over only from a 2015 crate, where they
+  // are identifiers. The spans they keep tell rustc which edition reads them.
   static constexpr std::string_view kWords[] = {
-      "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
-      "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
-      "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
-      "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
-      "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
-      "priv",  "typeof", "unsized",  "virtual",  "yield",  "try"};
+      "as",    "break",    "const",  "continue", "crate",   "else",    "enum",   "extern",
+      "false", "fn",       "for",    "if",       "impl",    "in",      "let",    "loop",
+      "match", "mod",      "move",   "mut",      "pub",     "ref",     "return", "self",
+      "Self",  "static",   "struct", "super",    "trait",   "true",    "type",   "unsafe",
+      "use",   "where",    "while",  "abstract", "become",  "box",     "do",     "final",
+      "macro", "override", "priv",   "typeof",   "unsized", "virtual", "yield"};
   for (std::string_view k : kWords)
     if (k == w) return true;
   return false;

@@ -23,8 +23,8 @@ using tokens::Span;
 using tokens::Token;
 using tokens::TokenStream;
 
-// Strict and reserved keywords of the 2018 and 2021 editions: words that no
-// identifier of an item, variant or binding may be (a raw `r#fn` may).
+// Keywords strict or reserved in every edition: words that no identifier of
+// an item, variant or binding may be (a raw `r#fn` may).
 bool is_reserved(std::string_view word);
 
 // Returned by parsers that produce nothing but success.
