@@ -1,5 +1,7 @@
 #include "syntax/parse_stream.h"
 
+#include <initializer_list>
+
 namespace iofwd::syntax {
 
 bool is_reserved(std::string_view w) {
@@ -7,16 +9,56 @@ bool is_reserved(std::string_view w) {
   // keywords in 2018, so rustc stops at them in a 2018 or later crate before
   // any derive runs, and hands them over only from a 2015 crate, where they
   // are identifiers. The spans they keep tell rustc which edition reads them.
-  static constexpr std::string_view kWords[] = {
-      "as",    "break",    "const",  "continue", "crate",   "else",    "enum",   "extern",
-      "false", "fn",       "for",    "if",       "impl",    "in",      "let",    "loop",
-      "match", "mod",      "move",   "mut",      "pub",     "ref",     "return", "self",
-      "Self",  "static",   "struct", "super",    "trait",   "true",    "type",   "unsafe",
-      "use",   "where",    "while",  "abstract", "become",  "box",     "do",     "final",
-      "macro", "override", "priv",   "typeof",   "unsized", "virtual", "yield"};
-  for (std::string_view k : kWords)
-    if (k == w) return true;
-  return false;
+  // Grouped by first character: this runs on every identifier the parsers
+  // meet, and a scan of the whole list was 7 % of a small derive.
+  if (w.empty()) return false;
+  auto any = [w](std::initializer_list<std::string_view> words) {
+    for (std::string_view k : words)
+      if (k == w) return true;
+    return false;
+  };
+  switch (w[0]) {
+    case 'S':
+      return any({"Self"});
+    case 'a':
+      return any({"as", "abstract"});
+    case 'b':
+      return any({"break", "become", "box"});
+    case 'c':
+      return any({"const", "continue", "crate"});
+    case 'd':
+      return any({"do"});
+    case 'e':
+      return any({"else", "enum", "extern"});
+    case 'f':
+      return any({"false", "fn", "for", "final"});
+    case 'i':
+      return any({"if", "impl", "in"});
+    case 'l':
+      return any({"let", "loop"});
+    case 'm':
+      return any({"match", "mod", "move", "mut", "macro"});
+    case 'o':
+      return any({"override"});
+    case 'p':
+      return any({"pub", "priv"});
+    case 'r':
+      return any({"ref", "return"});
+    case 's':
+      return any({"self", "static", "struct", "super"});
+    case 't':
+      return any({"trait", "true", "type", "typeof"});
+    case 'u':
+      return any({"unsafe", "use", "unsized"});
+    case 'v':
+      return any({"virtual"});
+    case 'w':
+      return any({"where", "while"});
+    case 'y':
+      return any({"yield"});
+    default:
+      return false;
+  }
 }
 
 bool ParseStream::peek_op(std::string_view op) const {
