@@ -40,6 +40,11 @@ const Rejected kRejected[] = {
      "1:18-1:32"},
     {"enum E { A(u8), B(u8) = <T as Tr<u8, u16>>::N }",
      "may not be used on enums with discriminants", "1:25-1:46"},
+    // Commas between a closure's parameters.
+    {"enum E { A(u8) = |a, b| a + b, B(u8) }", "may not be used on enums with discriminants",
+     "1:18-1:30"},
+    {"enum E { A(u8) = 1 + move |a, (b, c)| a, B }", "may not be used on enums with discriminants",
+     "1:18-1:40"},
     {"enum E { A }", "may not be used on enums with variants with zero fields", "1:10-1:11"},
     {"enum E { A() }", "may not be used on enums with variants with zero fields", "1:10-1:13"},
     {"enum E { A {} }", "may not be used on enums with variants with zero fields", "1:10-1:14"},

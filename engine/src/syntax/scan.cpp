@@ -82,6 +82,20 @@ size_t scan_expr_run(ParseStream& ps, TokenStream& out) {
   while (!ps.eof()) {
     const Token& t = *ps.peek();
     if (depth == 0 && t.is_punct(',')) break;
+    if (operand_start && t.is_punct('|') && !ps.peek_op("||")) {
+      // A closure's parameters, commas included, up to the closing `|`;
+      // only a group can hold a `|` in a parameter's pattern or type.
+      do {
+        ps.bump();
+        ++trees;
+      } while (!ps.eof() && !ps.peek_punct('|'));
+      if (!ps.eof()) {
+        ps.bump();
+        ++trees;
+      }
+      after_path_sep_or_as = false;
+      continue;
+    }
     if (t.is_punct()) {
       if (is_arrow(ps)) {
         ps.bump();
