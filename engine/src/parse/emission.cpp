@@ -24,7 +24,17 @@ syntax::ItemImpl build_impl(EnumImpl impl) {
 }
 
 tokens::TokenStream build(EnumImpl impl) {
+  // The method bodies are most of the impl; sizing the output for them keeps
+  // it from growing, and moving every piece in keeps them from being copied.
+  size_t size = 64;
+  for (const syntax::ImplItem& item : impl.items)
+    if (const auto* fn = std::get_if<syntax::ImplItemFn>(&item))
+      size += fn->body.tokens.size() + fn->sig.inputs_group.size() + fn->sig.output.size() + 16;
+  if (impl.generics.where_clause)
+    for (const syntax::WherePredicate& p : impl.generics.where_clause->predicates)
+      size += p.tokens.size() + 1;
   tokens::TokenStream out;
+  out.reserve(size);
   build_impl(std::move(impl)).print(out);
   return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ast/enum_data.h"
+#include "quote/template.h"
 #include "syntax/item_impl.h"
 #include "syntax/item_trait.h"
 
@@ -38,10 +39,10 @@ tokens::TokenStream derive_trait(const ast::EnumData& data, const syntax::Path& 
 // Appends, in trait order, a forwarding method per method and an alias per
 // associated type; drops every other item.
 void append_items_from_trait(EnumImpl& impl, syntax::ItemTrait trait_def);
-// Appends the method that forwards `method` to the active variant's value.
-// Aborts for a default body, a missing or unsupported receiver, or a receiver
-// after the first input.
-void push_method(EnumImpl& impl, syntax::TraitItemFn method);
+// Appends the method that forwards `method` to the active variant's value,
+// one `arm` per variant. Aborts for a default body, a missing or unsupported
+// receiver, or a receiver after the first input.
+void push_method(EnumImpl& impl, const quote::Template& arm, syntax::TraitItemFn method);
 void push_item(EnumImpl& impl, syntax::ImplItem item);
 
 // How a method takes `self`. The one accepted kind: `Self` by value or by

@@ -73,7 +73,7 @@ ReceiverKind::ReceiverKind(const Signature& sig) {
 
 void push_item(EnumImpl& impl, syntax::ImplItem item) { impl.items.push_back(std::move(item)); }
 
-void push_method(EnumImpl& impl, TraitItemFn method) {
+void push_method(EnumImpl& impl, const quote::Template& arm, TraitItemFn method) {
   Signature& sig = method.sig;
   if (!method.default_body.empty()) abort_derive("method `" + method_name(sig) + "` has a body");
   ReceiverKind receiver(sig);
@@ -96,33 +96,46 @@ void push_method(EnumImpl& impl, TraitItemFn method) {
   const Token& method_ident = sig.ident_token();
   std::vector<const Token*> variants = data.variant_idents();
   const std::vector<Type>& types = data.field_types();
-  quote::Template arm("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,");
-  TokenStream arms;
+  // `match self { arms }`, built in place rather than quoted around a copy of
+  // the arms, and sized up front: it holds most of the impl's tokens.
+  size_t arm_tokens = arm.size() + impl.trait_path.tokens.size() + call_args.size();
+  size_t size = 3 + variants.size() * arm_tokens;
+  for (const Type& ty : types) size += ty.tokens.size();
+  TokenStream body_tokens;
+  body_tokens.reserve(size);
+  body_tokens.push_ident("match");
+  body_tokens.push_ident("self");
+  size_t group = body_tokens.open_group(tokens::Delimiter::Brace);
   for (size_t i = 0; i < variants.size(); ++i)
-    arm.expand(arms, {enum_ident, *variants[i], types[i].tokens, impl.trait_path.tokens,
-                      method_ident, call_args});
-
-  TokenStream body_tokens = quote::quote("match self { $0 }", {arms});
+    arm.expand(body_tokens, {enum_ident, *variants[i], types[i].tokens, impl.trait_path.tokens,
+                             method_ident, call_args});
+  body_tokens.close_group(group);
+  // The generated code is still parsed as an expression; it then owns the
+  // tokens it spans, which are all of them.
   ParseStream ps = ParseStream::of(body_tokens);
-  Result<syntax::Expr> body = syntax::Expr::parse(ps);
+  Result<syntax::Unit> body = syntax::Expr::check(ps);
   if (!body) abort_derive(body.error().first().text);
   if (!ps.eof()) abort_derive("unexpected token");
 
   ImplItemFn fn;
   fn.attrs = std::move(method.attrs);
   fn.sig = std::move(method.sig);
-  fn.body = std::move(body).value();
+  fn.body.tokens = std::move(body_tokens);
   push_item(impl, std::move(fn));
 }
 
 void append_items_from_trait(EnumImpl& impl, syntax::ItemTrait trait_def) {
   const Type& first_ty = impl.data.field_types().front();
-  quote::Template alias("type $0 = < $1 as $2 > :: $0 ;");
+  // Lexed once per derive, and only when an item needs them.
+  std::optional<quote::Template> arm;
+  std::optional<quote::Template> alias;
   for (syntax::TraitItem& item : trait_def.items) {
     if (auto* method = std::get_if<TraitItemFn>(&item)) {
-      push_method(impl, std::move(*method));
+      if (!arm) arm.emplace("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,");
+      push_method(impl, *arm, std::move(*method));
     } else if (const auto* assoc = std::get_if<TraitItemType>(&item)) {
-      TokenStream tokens = alias({assoc->ident, first_ty.tokens, impl.trait_path.tokens});
+      if (!alias) alias.emplace("type $0 = < $1 as $2 > :: $0 ;");
+      TokenStream tokens = (*alias)({assoc->ident, first_ty.tokens, impl.trait_path.tokens});
       ParseStream ps = ParseStream::of(tokens);
       Result<ImplItemType> parsed = ImplItemType::parse(ps);
       if (!parsed) abort_derive(parsed.error().first().text);

@@ -34,6 +34,8 @@ class Template {
   // Appends the template to `out`, hole `$i` replaced by `args[i]`. Aborts
   // when a hole has no argument.
   void expand(TokenStream& out, std::initializer_list<Fragment> args) const;
+  // Entries of the template itself, holes counted as two.
+  size_t size() const { return tokens_.size(); }
   TokenStream operator()(std::initializer_list<Fragment> args) const {
     TokenStream out;
     expand(out, args);

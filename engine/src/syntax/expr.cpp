@@ -266,9 +266,8 @@ Result<Unit> parse_value_path(ParseStream& ps, PathShape* shape) {
   bool global = false;
   bool generic = false;
   size_t segments = 0;
-  TokenStream sink;
   if (ps.peek_punct('<')) {
-    EXPR_TRY(take_angle_brackets(ps, sink));
+    EXPR_TRY(skip_angle_brackets(ps));
     if (!ps.peek_op("::")) return ps.expected("`::`");
     bump(ps, 2);
     qualified = true;
@@ -284,7 +283,7 @@ Result<Unit> parse_value_path(ParseStream& ps, PathShape* shape) {
     const Token* after = ps.peek(2);
     if (after != nullptr && after->is_punct('<')) {
       bump(ps, 2);
-      EXPR_TRY(take_angle_brackets(ps, sink));
+      EXPR_TRY(skip_angle_brackets(ps));
       generic = true;
       if (!ps.peek_op("::")) break;
     }
@@ -365,9 +364,8 @@ Result<Unit> parse_cast_type(ParseStream& ps, Ctx& ctx) {
     return Unit{};
   }
   if (t.is_ident("dyn") || t.is_ident("impl")) ps.bump();
-  TokenStream sink;
   if (ps.peek_punct('<')) {
-    EXPR_TRY(take_angle_brackets(ps, sink));
+    EXPR_TRY(skip_angle_brackets(ps));
     if (!ps.peek_op("::")) return ps.expected("`::`");
     bump(ps, 2);
   } else if (ps.peek_op("::")) {
@@ -379,7 +377,7 @@ Result<Unit> parse_cast_type(ParseStream& ps, Ctx& ctx) {
     if (ps.peek_op("::") && ps.peek(2) != nullptr && ps.peek(2)->is_punct('<')) bump(ps, 2);
     if (ps.peek_punct('<')) {
       // As for rustc, `x as usize < y` opens generic arguments here.
-      EXPR_TRY(take_angle_brackets(ps, sink));
+      EXPR_TRY(skip_angle_brackets(ps));
     } else if (ps.peek_group(Delimiter::Parenthesis)) {
       ps.bump();
       if (ps.peek_op("->")) {
@@ -701,8 +699,7 @@ Result<Unit> parse_member(ParseStream& ps) {
   if (ps.peek_op("::")) {
     bump(ps, 2);
     if (!ps.peek_punct('<')) return ps.expected("`<`");
-    TokenStream sink;
-    EXPR_TRY(take_angle_brackets(ps, sink));
+    EXPR_TRY(skip_angle_brackets(ps));
     if (!ps.peek_group(Delimiter::Parenthesis)) return ps.expected("`(`");
   }
   return Unit{};
@@ -1169,14 +1166,20 @@ Result<Unit> parse_pat_top(ParseStream& ps, Ctx& ctx, bool leading_bar) {
 
 }  // namespace
 
-Result<Expr> Expr::parse(ParseStream& ps) {
+Result<Unit> Expr::check(ParseStream& ps) {
   Ctx ctx;
-  Cursor from = ps.cursor();
   auto parsed = parse_expr(ps, ctx, Restrict{});
   if (!parsed.ok()) return std::move(parsed).error();
   if (!ps.eof() && !ps.peek_punct(',') && !ps.peek_punct(';') && !ps.peek_op("=>")) {
     return ps.expected("an operator, `,`, `;` or `=>`");
   }
+  return Unit{};
+}
+
+Result<Expr> Expr::parse(ParseStream& ps) {
+  Cursor from = ps.cursor();
+  IOFWD_TRY(checked, check(ps));
+  (void)checked;
   Expr expr;
   expr.tokens.append(from, ps.cursor());
   return expr;

@@ -30,6 +30,9 @@ struct Expr {
   // followed by nothing, `,`, `;` or `=>`, which are left unconsumed. Anything
   // else after it is an error, as is an expression the grammar rejects.
   static Result<Expr> parse(ParseStream& ps);
+  // parse without the copy, for a caller that already owns the tokens: the
+  // same verdict, and `ps` advanced as far.
+  static Result<Unit> check(ParseStream& ps);
   void print(TokenStream& out) const { out.append(tokens); }
 };
 

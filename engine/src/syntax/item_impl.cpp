@@ -2,13 +2,23 @@
 
 namespace iofwd::syntax {
 
-void ImplItemFn::print(TokenStream& out) const {
+void ImplItemFn::print(TokenStream& out) const& {
   print_attributes(attrs, out);
   vis.print(out);
   out.append(defaultness);
   sig.print(out);
   size_t block = out.open_group(Delimiter::Brace, block_span);
   body.print(out);
+  out.close_group(block);
+}
+
+void ImplItemFn::print(TokenStream& out) && {
+  print_attributes(attrs, out);
+  vis.print(out);
+  out.append(std::move(defaultness));
+  std::move(sig).print(out);
+  size_t block = out.open_group(Delimiter::Brace, block_span);
+  out.append(std::move(body.tokens));
   out.close_group(block);
 }
 
@@ -28,7 +38,7 @@ Result<ImplItemType> ImplItemType::parse(ParseStream& ps) {
   return t;
 }
 
-void ImplItemType::print(TokenStream& out) const {
+void ImplItemType::print(TokenStream& out) const& {
   print_attributes(attrs, out);
   out.append(type_token);
   out.append(ident);
@@ -37,7 +47,7 @@ void ImplItemType::print(TokenStream& out) const {
   out.append(semi);
 }
 
-void ItemImpl::print(TokenStream& out) const {
+void ItemImpl::print(TokenStream& out) const& {
   print_attributes(attrs, out);
   out.append(unsafety);
   out.append(impl_token);
@@ -48,6 +58,20 @@ void ItemImpl::print(TokenStream& out) const {
   generics.print_where(out);
   size_t body = out.open_group(Delimiter::Brace);
   for (const ImplItem& item : items) std::visit([&](const auto& i) { i.print(out); }, item);
+  out.close_group(body);
+}
+
+void ItemImpl::print(TokenStream& out) && {
+  print_attributes(attrs, out);
+  out.append(std::move(unsafety));
+  out.append(std::move(impl_token));
+  generics.print_impl_params(out);
+  out.append(std::move(trait_path.tokens));
+  out.append(std::move(for_token));
+  out.append(std::move(self_ty.tokens));
+  generics.print_where(out);
+  size_t body = out.open_group(Delimiter::Brace);
+  for (ImplItem& item : items) std::visit([&](auto& i) { std::move(i).print(out); }, item);
   out.close_group(body);
 }
 

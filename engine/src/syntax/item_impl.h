@@ -22,7 +22,9 @@ struct ImplItemFn {
   Span block_span;
   Expr body;
 
-  void print(TokenStream& out) const;
+  void print(TokenStream& out) const&;
+  // The same tokens, moved out of the item instead of copied.
+  void print(TokenStream& out) &&;
 };
 
 // `type N = T;`
@@ -36,7 +38,8 @@ struct ImplItemType {
 
   // impl-type: attrs `type` ident `=` type `;`
   static Result<ImplItemType> parse(ParseStream& ps);
-  void print(TokenStream& out) const;
+  void print(TokenStream& out) const&;
+  void print(TokenStream& out) && { print(out); }
 };
 
 using ImplItem = std::variant<ImplItemFn, ImplItemType>;
@@ -53,7 +56,9 @@ struct ItemImpl {
 
   // attrs `unsafe`? `impl` impl-generics path `for` type where-clause `{` items `}`
   // with the impl form of the generics: lifetimes first, no defaults.
-  void print(TokenStream& out) const;
+  void print(TokenStream& out) const&;
+  // The same tokens, the items' moved instead of copied: an impl is printed once.
+  void print(TokenStream& out) &&;
 };
 
 }  // namespace iofwd::syntax

@@ -167,13 +167,23 @@ Result<Signature> Signature::parse(ParseStream& ps) {
   return sig;
 }
 
-void Signature::print(TokenStream& out) const {
+void Signature::print(TokenStream& out) const& {
   out.append(qualifiers);
   out.append(fn_token);
   out.append(ident);
   generics.print_params(out);
   out.append(inputs_group);
   out.append(output);
+  generics.print_declared_where(out);
+}
+
+void Signature::print(TokenStream& out) && {
+  out.append(std::move(qualifiers));
+  out.append(std::move(fn_token));
+  out.append(std::move(ident));
+  generics.print_params(out);
+  out.append(std::move(inputs_group));
+  out.append(std::move(output));
   generics.print_declared_where(out);
 }
 

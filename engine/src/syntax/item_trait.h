@@ -42,7 +42,9 @@ struct Signature {
   // signature: qualifiers `fn` ident generics `(` ( fn-arg `,` )* fn-arg? `)`
   //            ( `->` type )? where-clause?
   static Result<Signature> parse(ParseStream& ps);
-  void print(TokenStream& out) const;
+  void print(TokenStream& out) const&;
+  // The same tokens, moved out of the signature instead of copied.
+  void print(TokenStream& out) &&;
   const Token& ident_token() const { return ident.tokens()[0]; }
 };
 

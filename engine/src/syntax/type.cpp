@@ -63,8 +63,7 @@ bool Type::is_ref_to_self() const {
   return ps.eof();
 }
 
-Result<Unit> take_angle_brackets(ParseStream& ps, TokenStream& out) {
-  Cursor from = ps.cursor();
+Result<Unit> skip_angle_brackets(ParseStream& ps) {
   size_t depth = 0;
   while (!ps.eof()) {
     if (ps.peek_op("->")) {
@@ -77,13 +76,18 @@ Result<Unit> take_angle_brackets(ParseStream& ps, TokenStream& out) {
     if (t.is_punct('<')) {
       ++depth;
     } else if (t.is_punct('>')) {
-      if (--depth == 0) {
-        out.append(from, ps.cursor());
-        return Unit{};
-      }
+      if (--depth == 0) return Unit{};
     }
   }
   return ps.expected("`>`");
+}
+
+Result<Unit> take_angle_brackets(ParseStream& ps, TokenStream& out) {
+  Cursor from = ps.cursor();
+  IOFWD_TRY(skipped, skip_angle_brackets(ps));
+  (void)skipped;
+  out.append(from, ps.cursor());
+  return Unit{};
 }
 
 Result<Path> Path::parse(ParseStream& ps) {

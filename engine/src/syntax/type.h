@@ -39,5 +39,7 @@ struct Path {
 // Takes a `<` … `>` run whose `<` is the current tree, through the matching
 // `>`. "expected `>`" when the level ends first.
 Result<Unit> take_angle_brackets(ParseStream& ps, TokenStream& out);
+// take_angle_brackets for a caller that only checks the run: nothing copied.
+Result<Unit> skip_angle_brackets(ParseStream& ps);
 
 }  // namespace iofwd::syntax
