@@ -56,6 +56,10 @@ bool is_punct_char(char32_t c) {
 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
+bool is_ascii_id_continue(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 bool is_hex_digit(char32_t c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -132,6 +136,9 @@ class Lexer {
       return error_at("input is not valid UTF-8", bad, bad + 1);
     }
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    // Rust text averages more than three bytes a token; growing the buffer
+    // instead costs a copy of every token lexed so far.
+    out_.reserve(text_.size() / 3 + 4);
     skip_shebang();
     while (true) {
       if (!skip_trivia()) return take_error();
@@ -142,10 +149,7 @@ class Lexer {
       const OpenGroup& g = groups_.back();
       return error_at(std::string("unclosed delimiter: `") + g.open + "`", g.lo, g.lo + 1);
     }
-    TokenStream stream;
-    stream.reserve(out_.size());
-    for (Token& t : out_) stream.push_raw(std::move(t));
-    return stream;
+    return TokenStream(std::move(out_));
   }
 
  private:
@@ -155,6 +159,12 @@ class Lexer {
     if (at >= text_.size()) {
       if (len) *len = 0;
       return kEof;
+    }
+    // Almost all Rust source is ASCII; decoding is for the rest.
+    unsigned char b = static_cast<unsigned char>(text_[at]);
+    if (b < 0x80) {
+      if (len) *len = 1;
+      return b;
     }
     char32_t c;
     size_t n = decode_utf8(text_, at, &c);
@@ -325,6 +335,11 @@ class Lexer {
   // are tokens.
   bool skip_trivia() {
     while (pos_ < text_.size()) {
+      char b = text_[pos_];
+      if (b == ' ' || b == '\n' || b == '\t') {
+        ++pos_;
+        continue;
+      }
       size_t len;
       char32_t c = char_at(pos_, &len);
       if (is_rust_whitespace(c)) {
@@ -417,7 +432,8 @@ class Lexer {
     // The compiler glues punctuation that touches into one token, which
     // proc_macro splits again into joint characters; comments do not touch.
     char32_t next = first();
-    bool joint = is_punct_char(next) && !starts_with(pos_, "//") && !starts_with(pos_, "/*");
+    bool joint = is_punct_char(next) &&
+                 !(next == '/' && (starts_with(pos_, "//") || starts_with(pos_, "/*")));
     emit_punct(c, joint ? Spacing::Joint : Spacing::Alone, make_span(lo, pos_));
     return true;
   }
@@ -520,6 +536,7 @@ class Lexer {
 
   bool lex_ident_or_unknown_prefix(size_t lo) {
     bump();
+    while (pos_ < text_.size() && is_ascii_id_continue(text_[pos_])) ++pos_;
     eat_while(is_id_continue);
     char32_t next = first();
     // Edition 2021 reserves every `prefix#`, `prefix"…"` and `prefix'…'`.

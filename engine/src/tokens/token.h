@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tokens/span.h"
@@ -77,6 +78,9 @@ class Cursor {
 class TokenStream {
  public:
   TokenStream() = default;
+  // Takes a flat buffer as it is: every group's size must already count its
+  // contents, as a lexer or a bridge builds them.
+  explicit TokenStream(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
   bool empty() const { return tokens_.empty(); }
   // Number of flat entries (not trees).
