@@ -66,12 +66,12 @@ bool is_path_keyword(std::string_view w) {
 }
 
 bool is_path_segment(const Token& t) {
-  return t.is_ident() && t.text != "_" && (!is_reserved(t.text) || is_path_keyword(t.text));
+  return t.is_ident() && !t.is_ident("_") && (!is_reserved(t.text) || is_path_keyword(t.text));
 }
 
 // An identifier that may name a binding or a field.
 bool is_plain_ident(const Token& t) {
-  return t.is_ident() && t.text != "_" && !is_reserved(t.text);
+  return t.is_ident() && !t.is_ident("_") && !is_reserved(t.text);
 }
 
 bool is_digits(std::string_view s) {
@@ -227,7 +227,7 @@ bool can_begin_expr(const ParseStream& ps, Restrict r) {
           "while", "for",  "unsafe", "const", "async", "move",  "return", "break", "continue"};
       for (std::string_view k : kStarts)
         if (k == t.text) return true;
-      return r.allow_let && t.text == "let";
+      return r.allow_let && t.is_ident("let");
     }
     case Kind::Punct:
       switch (t.punct) {
@@ -636,7 +636,8 @@ Result<Unit> parse_primary(ParseStream& ps, Ctx& ctx, Restrict r) {
       if (t.is_punct('|')) return parse_closure_rest(ps, ctx, r);
       break;
     case Kind::Ident: {
-      const std::string& w = t.text;
+      // A view compares with each literal by length first, with no strlen.
+      std::string_view w = t.text;
       if (w == "_" || w == "true" || w == "false") {
         ps.bump();
         return Unit{};
@@ -895,7 +896,7 @@ bool peek_item(ParseStream ps) {
     if (ps.peek_group(Delimiter::Parenthesis)) ps.bump();
   }
   if (!ps.peek_ident()) return visibility;
-  const std::string& w = ps.peek()->text;
+  std::string_view w = ps.peek()->text;
   const Token* next = ps.peek(1);
   bool next_ident = next != nullptr && next->is_ident();
   if (w == "fn" || w == "struct" || w == "enum" || w == "trait" || w == "impl" || w == "mod" ||
@@ -905,10 +906,10 @@ bool peek_item(ParseStream ps) {
   if (w == "static") return next_ident;  // `static ||` would be a closure
   if (w == "const") return next_ident;   // `const {` is a block
   if (w == "unsafe") {
-    return next_ident && (next->text == "fn" || next->text == "impl" || next->text == "trait" ||
-                          next->text == "extern");
+    return next_ident && (next->is_ident("fn") || next->is_ident("impl") ||
+                          next->is_ident("trait") || next->is_ident("extern"));
   }
-  if (w == "async") return next_ident && (next->text == "fn" || next->text == "unsafe");
+  if (w == "async") return next_ident && (next->is_ident("fn") || next->is_ident("unsafe"));
   if (w == "union") return next != nullptr && is_plain_ident(*next);
   if (w == "macro_rules") return next != nullptr && next->is_punct('!');
   return visibility;

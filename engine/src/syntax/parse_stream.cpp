@@ -61,7 +61,7 @@ bool is_reserved(std::string_view w) {
   }
 }
 
-bool ParseStream::peek_op(std::string_view op) const {
+bool ParseStream::peek_op_rest(std::string_view op) const {
   Cursor c = cursor_;
   for (size_t i = 0; i < op.size(); ++i) {
     if (c.eof() || !c->is_punct(op[i])) return false;

@@ -40,7 +40,9 @@ class ParseStream {
   void reset(Cursor c) { cursor_ = c; }
   Span scope() const { return scope_; }
   // The n-th tree ahead, or nullptr past the end.
-  const Token* peek(size_t n = 0) const { return n == 0 ? (eof() ? nullptr : &*cursor_) : cursor_.peek(n); }
+  const Token* peek(size_t n = 0) const {
+    return n == 0 ? (eof() ? nullptr : &*cursor_) : cursor_.peek(n);
+  }
   // The span of the current tree, or the scope's at the end.
   Span span() const { return cursor_.span_or(scope_); }
 
@@ -49,7 +51,11 @@ class ParseStream {
   bool peek_punct(char c) const { return !eof() && cursor_->is_punct(c); }
   bool peek_group(Delimiter d) const { return !eof() && cursor_->is_group(d); }
   // Punctuation spelled `op`, all but its last character joint: "::", "->", "=>".
-  bool peek_op(std::string_view op) const;
+  // Parsers ask this at almost every token and most answers are no at the
+  // first character, so that test is inline.
+  bool peek_op(std::string_view op) const {
+    return !op.empty() && !eof() && cursor_->is_punct(op[0]) && peek_op_rest(op);
+  }
   // A lifetime: a joint `'` followed by an identifier.
   bool peek_lifetime() const;
 
@@ -69,11 +75,17 @@ class ParseStream {
   // scope when there is none.
   Error expected(std::string_view what) const;
   // An error with this text at the current tree (or the scope at the end).
-  Error error(std::string text) const { Span s = span(); return Error(std::move(text), s, s); }
+  Error error(std::string text) const {
+    Span s = span();
+    return Error(std::move(text), s, s);
+  }
   // "unexpected token" at the current tree unless the level is exhausted.
   Result<Unit> expect_end() const;
 
  private:
+  // peek_op once the first character matched.
+  bool peek_op_rest(std::string_view op) const;
+
   Cursor cursor_;
   Span scope_;
 };
