@@ -11,7 +11,6 @@
 #include "bridge/bridge.h"
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -48,9 +47,35 @@ constexpr std::string_view kOutOfMemory = "io-forward: out of memory";
 }
 
 bool is_punct_char(uint8_t c) {
-  // The characters the compiler accepts in a Punct, and no others.
-  static constexpr char kPunct[] = "=<>!~+-*/%^&|@.,;:#$?'";
-  return c != 0 && std::memchr(kPunct, c, sizeof kPunct - 1) != nullptr;
+  // The characters the compiler accepts in a Punct, and no others. A switch
+  // rather than a search: every punctuation token of both arrays comes here.
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Checks everything that conversion and cursors rely on. Fields that a kind does
@@ -123,6 +148,10 @@ std::unique_ptr<Storage> to_host(const tokens::TokenStream& stream) {
   auto storage = std::make_unique<Storage>();
   const std::vector<tokens::Token>& in = stream.tokens();
   storage->tokens.reserve(in.size());
+  // One pass to size the text buffer is cheaper than growing it token by token.
+  size_t text_size = 0;
+  for (const tokens::Token& t : in) text_size += t.text.size();
+  storage->text.reserve(text_size);
   for (const tokens::Token& t : in) {
     iofwd_token h{};
     h.kind = static_cast<uint8_t>(t.kind);
