@@ -285,13 +285,21 @@ impl Flat {
     }
 
     fn leaf(&self, token: &RawToken, text: &str, call_site: Span) -> TokenTree {
-        if let Some(original) = self.original(token, text) {
-            return original.clone();
+        // Most output tokens are created ones, on the call site; at opt-level
+        // 0, as users build the macro, each call saved shows.
+        if token.span != 0 {
+            if let Some(original) = self.original(token, text) {
+                return original.clone();
+            }
         }
         match token.kind {
             IDENT => {
                 let name = output_text(token, text);
-                let span = self.span(token.span, call_site);
+                let span = if token.span == 0 {
+                    call_site
+                } else {
+                    self.span(token.span, call_site)
+                };
                 TokenTree::Ident(match name.strip_prefix("r#") {
                     Some(raw) => Ident::new_raw(raw, span),
                     None => Ident::new(name, span),
@@ -360,19 +368,24 @@ impl Flat {
         let size = token.size as usize;
         let input = self.tokens.get(start..start + size + 1)?;
         let copy = &out[head..head + size + 1];
-        let unchanged = input.iter().zip(copy).all(|(a, b)| {
-            a.span == b.span
+        // An indexed loop: an iterator chain costs several calls per entry
+        // at opt-level 0.
+        let mut k = 0;
+        while k < input.len() {
+            let a = &input[k];
+            let b = &copy[k];
+            let same = a.span == b.span
                 && if a.kind == GROUP {
                     b.kind == GROUP && a.delimiter == b.delimiter && a.size == b.size
                 } else {
                     self.same_leaf(a, b, text)
-                }
-        });
-        if unchanged {
-            Some(&self.originals[start])
-        } else {
-            None
+                };
+            if !same {
+                return None;
+            }
+            k += 1;
         }
+        Some(&self.originals[start])
     }
 
     fn span(&self, handle: u32, call_site: Span) -> Span {
