@@ -6,9 +6,10 @@
 // C ABI boundary catches and turns into a failed derive with the message.
 #pragma once
 
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tokens/span.h"
@@ -37,31 +38,6 @@ class Error {
   std::vector<Message> messages_;
 };
 
-// A value or exactly one Error.
-template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  const Error& error() const& { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, Error> v_;
-};
-
 namespace detail {
 
 // Thrown by abort_derive; caught only at the C ABI boundary.
@@ -75,6 +51,80 @@ struct Abort {
 [[noreturn]] inline void abort_derive(std::string message) {
   throw detail::Abort{std::move(message)};
 }
+
+// A value or exactly one Error. A tagged union rather than std::variant: the
+// engine has dozens of Result types, and each variant instantiation cost
+// compile time out of proportion to these two cases.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : ok_(true), value_(std::move(value)) {}
+  Result(Error error) : ok_(false), error_(std::move(error)) {}
+  Result(Result&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(o.ok_) {
+    construct_from(std::move(o));
+  }
+  Result(const Result& o) : ok_(o.ok_) { construct_from(o); }
+  Result& operator=(Result&& o) {
+    if (this != &o) {
+      destroy();
+      ok_ = o.ok_;
+      construct_from(std::move(o));
+    }
+    return *this;
+  }
+  Result& operator=(const Result& o) {
+    if (this != &o) {
+      Result copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ~Result() { destroy(); }
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return checked_value(); }
+  const T& value() const& { return const_cast<Result*>(this)->checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Error& error() const& { return const_cast<Result*>(this)->checked_error(); }
+  Error&& error() && { return std::move(checked_error()); }
+
+ private:
+  // Reading the other alternative is a fault of the engine, never of input.
+  T& checked_value() {
+    if (!ok_) abort_derive("io-forward: a failed result read as a value");
+    return value_;
+  }
+  Error& checked_error() {
+    if (ok_) abort_derive("io-forward: a successful result read as an error");
+    return error_;
+  }
+  template <class R>
+  void construct_from(R&& o) {
+    if (ok_)
+      new (&value_) T(std::forward<R>(o).value_);
+    else
+      new (&error_) Error(std::forward<R>(o).error_);
+  }
+  void destroy() {
+    if (ok_)
+      value_.~T();
+    else
+      error_.~Error();
+  }
+
+  bool ok_;
+  union {
+    T value_;
+    Error error_;
+  };
+};
 
 }  // namespace iofwd
 
