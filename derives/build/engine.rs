@@ -138,7 +138,7 @@ mod engine_build {
     }
 
     /// The translation units to compile: one per thread, each including a
-    /// share of the sources balanced by size, or the sources themselves when
+    /// share of the sources balanced by weight, or the sources themselves when
     /// there are threads enough for all. Every source parses the same standard
     /// headers, which costs more than most of them compile to, so fewer units
     /// make a build on few cores much faster (half the time on 2 jobs in
@@ -155,16 +155,15 @@ mod engine_build {
                 })
                 .collect();
         }
-        let size = |j: &Job| fs::metadata(&j.source).map(|m| m.len()).unwrap_or(0);
-        let mut order: Vec<&Job> = sources.iter().collect();
-        order.sort_by(|a, b| size(b).cmp(&size(a)).then(a.source.cmp(&b.source)));
+        let mut order: Vec<(u64, &Job)> = sources.iter().map(|j| (weight(&j.source), j)).collect();
+        order.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.source.cmp(&b.1.source)));
         let mut bins: Vec<(u64, Vec<&Job>)> = (0..threads).map(|_| (0, Vec::new())).collect();
-        for job in order {
+        for (w, job) in order {
             let bin = bins
                 .iter_mut()
                 .min_by_key(|b| b.0)
                 .expect("at least one thread");
-            bin.0 += size(job);
+            bin.0 += w;
             bin.1.push(job);
         }
         fs::create_dir_all(obj_dir)
@@ -190,6 +189,19 @@ mod engine_build {
             });
         }
         units
+    }
+
+    /// How much a source costs to compile, roughly: its number of `(`, which
+    /// counts calls and declarations but not the rows of a data table. Bytes
+    /// were a poor measure: the Unicode tables are among the largest files and
+    /// the cheapest to compile, and balancing by bytes left one of two units
+    /// 40 % more work than the other (14.5 G against 10.1 G compiler
+    /// instructions; 12.2 G against 12.1 G by this count).
+    fn weight(source: &Path) -> u64 {
+        match fs::read(source) {
+            Ok(bytes) => bytes.iter().filter(|&&b| b == b'(').count() as u64,
+            Err(_) => 0,
+        }
     }
 
     /// A tool from the environment, which may carry arguments of its own
