@@ -164,8 +164,8 @@ BinOp peek_binop(const ParseStream& ps) {
   if (ps.peek_op("<<") || ps.peek_op(">>")) return {kShift, 2};
   char c = ps.peek()->punct;
   // `+=` and the other compound assignments belong to peek_assign_op.
-  const char op_eq[] = {c, '=', 0};
-  if (ps.peek_op(op_eq)) return {};
+  const char op_eq[] = {c, '='};
+  if (ps.peek_op(std::string_view(op_eq, 2))) return {};
   switch (c) {
     case '<':
     case '>':
@@ -193,8 +193,9 @@ BinOp peek_binop(const ParseStream& ps) {
 size_t peek_assign_op(const ParseStream& ps) {
   if (ps.peek_op("<<=") || ps.peek_op(">>=")) return 3;
   for (char c : std::string_view("+-*/%^&|")) {
-    const char op[] = {c, '=', 0};
-    if (ps.peek_op(op)) return 2;
+    // Sized views: a NUL-terminated array would cost a strlen per call.
+    const char op[] = {c, '='};
+    if (ps.peek_op(std::string_view(op, 2))) return 2;
   }
   return peek_eq(ps) ? 1 : 0;
 }
