@@ -11,6 +11,7 @@
 #include "bridge/bridge.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -83,15 +84,21 @@ bool is_punct_char(uint8_t c) {
 // token, so it must be 0 outside groups.
 void validate(const iofwd_token* tokens, size_t len, size_t text_len, const char* which) {
   std::vector<size_t> ends;  // one past the last entry of each open group
+  // The innermost open group's end, or `len`: kept rather than recomputed,
+  // since this runs once per entry of every input and output.
+  size_t limit = len;
   for (size_t i = 0; i < len; ++i) {
-    while (!ends.empty() && ends.back() == i) ends.pop_back();
-    const size_t limit = ends.empty() ? len : ends.back();
+    while (limit == i) {
+      ends.pop_back();
+      limit = ends.empty() ? len : ends.back();
+    }
     const iofwd_token& t = tokens[i];
     switch (t.kind) {
       case IOFWD_GROUP:
         if (t.delimiter > IOFWD_NONE) malformed(which, i, "has an unknown delimiter");
         if (t.size > limit - i - 1) malformed(which, i, "is a group that overruns its parent");
         ends.push_back(i + 1 + t.size);
+        limit = ends.back();
         continue;
       case IOFWD_PUNCT:
         if (t.spacing > IOFWD_JOINT) malformed(which, i, "has an unknown spacing");
@@ -148,10 +155,12 @@ std::unique_ptr<Storage> to_host(const tokens::TokenStream& stream) {
   auto storage = std::make_unique<Storage>();
   const std::vector<tokens::Token>& in = stream.tokens();
   storage->tokens.reserve(in.size());
-  // One pass to size the text buffer is cheaper than growing it token by token.
+  // One pass to size the text buffer, then plain copies into it: cheaper
+  // than growing it token by token.
   size_t text_size = 0;
   for (const tokens::Token& t : in) text_size += t.text.size();
-  storage->text.reserve(text_size);
+  storage->text.resize(text_size);
+  size_t text_at = 0;
   for (const tokens::Token& t : in) {
     iofwd_token h{};
     h.kind = static_cast<uint8_t>(t.kind);
@@ -168,11 +177,12 @@ std::unique_ptr<Storage> to_host(const tokens::TokenStream& stream) {
       case tokens::Kind::Ident:
       case tokens::Kind::Literal:
         // Offsets are 32-bit in the ABI.
-        if (t.text.size() > UINT32_MAX - storage->text.size())
+        if (t.text.size() > UINT32_MAX - text_at)
           abort_derive("io-forward: output text exceeds 4 GiB");
-        h.text_start = static_cast<uint32_t>(storage->text.size());
+        h.text_start = static_cast<uint32_t>(text_at);
         h.text_len = static_cast<uint32_t>(t.text.size());
-        storage->text += t.text;
+        std::memcpy(&storage->text[text_at], t.text.data(), t.text.size());
+        text_at += t.text.size();
         break;
     }
     storage->tokens.push_back(h);
