@@ -103,6 +103,9 @@ const Accepted kAccepted[] = {
      {"Box<dyn Fn(&[u8]) -> io::Result<()> + Send + 'a>"}},
     {"enum E<'a, const N: usize> { A(&'a mut [u8; N]), B([u8; { N + 1 }]) }",
      {"&'a mut [u8; N]", "[u8; { N + 1 }]"}},
+    // A lifetime named like a keyword is rustc's to reject; its name does not
+    // end the type.
+    {"enum E<'where> { A(&'where u8), B(S<'where>) }", {"&'where u8", "S<'where>"}},
     {"enum E<T: Iterator> { A((u8, u16)), B(<T as Iterator>::Item) }",
      {"(u8, u16)", "<T as Iterator>::Item"}},
     {"enum E<T, U> { A(m!(T, U)), B(Box<dyn for<'b> Fn(&'b u8)>) }",

@@ -24,7 +24,9 @@ size_t scan(ParseStream& ps, TokenStream& out, Mode mode) {
     bool macro_bang = after_ident && t.is_punct('!');
     after_ident = t.is_ident();
     if (t.is_punct()) {
-      if (is_arrow(ps) || is_path_sep(ps)) {
+      // A lifetime is one unit too: its name is no keyword that ends the run
+      // (`E<'where>`).
+      if (is_arrow(ps) || is_path_sep(ps) || ps.peek_lifetime()) {
         ps.bump();
         ps.bump();
         trees += 2;
