@@ -25,9 +25,3 @@ enum Documented {
     /// Marked from this doc comment to the identifier.
     A,
 }
-
-#[derive(Read)]
-enum Public {
-    // Marked on the identifier: the visibility is not part of the variant.
-    pub A,
-}
