@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/host_stream.h"
 #include "support/result.h"
 #include "tokens/token.h"
 
@@ -28,8 +29,7 @@ namespace {
 
 // What an iofwd_output owns, behind its `internal` pointer.
 struct Storage {
-  std::vector<iofwd_token> tokens;
-  std::string text;
+  HostStream stream;
   std::string message;
 };
 
@@ -117,85 +117,8 @@ void validate(const iofwd_token* tokens, size_t len, size_t text_len, const char
   }
 }
 
-tokens::TokenStream from_host(const iofwd_stream* input) {
-  if (input == nullptr) abort_derive("io-forward: no input stream");
-  if (input->len != 0 && input->tokens == nullptr)
-    abort_derive("io-forward: input stream without its token array");
-  if (input->text_len != 0 && input->text == nullptr)
-    abort_derive("io-forward: input stream without its text buffer");
-  validate(input->tokens, input->len, input->text_len, "input");
-
-  tokens::TokenStream stream;
-  stream.reserve(input->len);
-  for (size_t i = 0; i < input->len; ++i) {
-    const iofwd_token& h = input->tokens[i];
-    tokens::Token t;
-    t.kind = static_cast<tokens::Kind>(h.kind);
-    t.span = tokens::Span{h.span};
-    switch (t.kind) {
-      case tokens::Kind::Group:
-        t.delimiter = static_cast<tokens::Delimiter>(h.delimiter);
-        t.size = h.size;
-        break;
-      case tokens::Kind::Punct:
-        t.spacing = static_cast<tokens::Spacing>(h.spacing);
-        t.punct = static_cast<char>(h.punct);
-        break;
-      case tokens::Kind::Ident:
-      case tokens::Kind::Literal:
-        t.text.assign(input->text + h.text_start, h.text_len);
-        break;
-    }
-    stream.push_raw(std::move(t));
-  }
-  return stream;
-}
-
-std::unique_ptr<Storage> to_host(const tokens::TokenStream& stream) {
-  auto storage = std::make_unique<Storage>();
-  const std::vector<tokens::Token>& in = stream.tokens();
-  storage->tokens.reserve(in.size());
-  // One pass to size the text buffer, then plain copies into it: cheaper
-  // than growing it token by token.
-  size_t text_size = 0;
-  for (const tokens::Token& t : in) text_size += t.text.size();
-  storage->text.resize(text_size);
-  size_t text_at = 0;
-  for (const tokens::Token& t : in) {
-    iofwd_token h{};
-    h.kind = static_cast<uint8_t>(t.kind);
-    h.span = t.span.id;
-    h.size = t.size;
-    switch (t.kind) {
-      case tokens::Kind::Group:
-        h.delimiter = static_cast<uint8_t>(t.delimiter);
-        break;
-      case tokens::Kind::Punct:
-        h.spacing = static_cast<uint8_t>(t.spacing);
-        h.punct = static_cast<uint8_t>(t.punct);
-        break;
-      case tokens::Kind::Ident:
-      case tokens::Kind::Literal:
-        // Offsets are 32-bit in the ABI.
-        if (t.text.size() > UINT32_MAX - text_at)
-          abort_derive("io-forward: output text exceeds 4 GiB");
-        h.text_start = static_cast<uint32_t>(text_at);
-        h.text_len = static_cast<uint32_t>(t.text.size());
-        std::memcpy(&storage->text[text_at], t.text.data(), t.text.size());
-        text_at += t.text.size();
-        break;
-    }
-    storage->tokens.push_back(h);
-  }
-  validate(storage->tokens.data(), storage->tokens.size(), storage->text.size(), "output");
-  return storage;
-}
-
 void publish(iofwd_output* out, std::unique_ptr<Storage> storage) noexcept {
-  out->stream.tokens = storage->tokens.data();
-  out->stream.len = storage->tokens.size();
-  out->stream.text = storage->text.data();
-  out->stream.text_len = storage->text.size();
+  out->stream = storage->stream.view();
   out->internal = storage.release();
 }
 
@@ -239,7 +162,12 @@ void guarded(iofwd_output* out, Body&& body) noexcept {
 
 std::unique_ptr<Storage> convert_and_run(const iofwd_stream* input,
                                          const detail::ExpansionStep& step) {
-  return to_host(detail::parse_input(from_host(input), step));
+  if (input == nullptr) abort_derive("io-forward: no input stream");
+  auto storage = std::make_unique<Storage>();
+  storage->stream = to_host(detail::parse_input(from_host(*input), step));
+  const HostStream& out = storage->stream;
+  validate(out.tokens.data(), out.tokens.size(), out.text.size(), "output");
+  return storage;
 }
 
 std::string_view text_arg(const char* text, size_t len, const char* what) {
@@ -276,6 +204,78 @@ void output_free(iofwd_output* out) noexcept {
 }
 
 }  // namespace
+
+tokens::TokenStream from_host(const iofwd_stream& host, const char* which) {
+  if (host.len != 0 && host.tokens == nullptr)
+    abort_derive(std::string("io-forward: ") + which + " stream without its token array");
+  if (host.text_len != 0 && host.text == nullptr)
+    abort_derive(std::string("io-forward: ") + which + " stream without its text buffer");
+  validate(host.tokens, host.len, host.text_len, which);
+
+  tokens::TokenStream stream;
+  stream.reserve(host.len);
+  for (size_t i = 0; i < host.len; ++i) {
+    const iofwd_token& h = host.tokens[i];
+    tokens::Token t;
+    t.kind = static_cast<tokens::Kind>(h.kind);
+    t.span = tokens::Span{h.span};
+    switch (t.kind) {
+      case tokens::Kind::Group:
+        t.delimiter = static_cast<tokens::Delimiter>(h.delimiter);
+        t.size = h.size;
+        break;
+      case tokens::Kind::Punct:
+        t.spacing = static_cast<tokens::Spacing>(h.spacing);
+        t.punct = static_cast<char>(h.punct);
+        break;
+      case tokens::Kind::Ident:
+      case tokens::Kind::Literal:
+        t.text.assign(host.text + h.text_start, h.text_len);
+        break;
+    }
+    stream.push_raw(std::move(t));
+  }
+  return stream;
+}
+
+HostStream to_host(const tokens::TokenStream& stream) {
+  HostStream host;
+  const std::vector<tokens::Token>& in = stream.tokens();
+  host.tokens.reserve(in.size());
+  // One pass to size the text buffer, then plain copies into it: cheaper
+  // than growing it token by token.
+  size_t text_size = 0;
+  for (const tokens::Token& t : in) text_size += t.text.size();
+  host.text.resize(text_size);
+  size_t text_at = 0;
+  for (const tokens::Token& t : in) {
+    iofwd_token h{};
+    h.kind = static_cast<uint8_t>(t.kind);
+    h.span = t.span.id;
+    h.size = t.size;
+    switch (t.kind) {
+      case tokens::Kind::Group:
+        h.delimiter = static_cast<uint8_t>(t.delimiter);
+        break;
+      case tokens::Kind::Punct:
+        h.spacing = static_cast<uint8_t>(t.spacing);
+        h.punct = static_cast<uint8_t>(t.punct);
+        break;
+      case tokens::Kind::Ident:
+      case tokens::Kind::Literal:
+        // Offsets are 32-bit in the ABI.
+        if (t.text.size() > UINT32_MAX - text_at)
+          abort_derive("io-forward: output text exceeds 4 GiB");
+        h.text_start = static_cast<uint32_t>(text_at);
+        h.text_len = static_cast<uint32_t>(t.text.size());
+        std::memcpy(&host.text[text_at], t.text.data(), t.text.size());
+        text_at += t.text.size();
+        break;
+    }
+    host.tokens.push_back(h);
+  }
+  return host;
+}
 
 void run_derive(const iofwd_stream* input, const detail::ExpansionStep& step,
                 iofwd_output* out) noexcept {

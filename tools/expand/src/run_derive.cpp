@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bridge/host_stream.h"
 #include "io_traits.h"
 
 namespace iofwd::expand {
@@ -14,67 +15,6 @@ using tokens::Kind;
 using tokens::Span;
 using tokens::Token;
 using tokens::TokenStream;
-
-struct Flat {
-  std::vector<iofwd_token> tokens;
-  std::string text;
-};
-
-Flat flatten(const TokenStream& stream) {
-  Flat flat;
-  flat.tokens.reserve(stream.size());
-  for (const Token& t : stream.tokens()) {
-    iofwd_token h{};
-    h.kind = static_cast<uint8_t>(t.kind);
-    h.span = t.span.id;
-    h.size = t.size;
-    switch (t.kind) {
-      case Kind::Group:
-        h.delimiter = static_cast<uint8_t>(t.delimiter);
-        break;
-      case Kind::Punct:
-        h.spacing = static_cast<uint8_t>(t.spacing);
-        h.punct = static_cast<uint8_t>(t.punct);
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        h.text_start = static_cast<uint32_t>(flat.text.size());
-        h.text_len = static_cast<uint32_t>(t.text.size());
-        flat.text += t.text;
-        break;
-    }
-    flat.tokens.push_back(h);
-  }
-  return flat;
-}
-
-// The engine has checked its output's shape before handing it out.
-TokenStream unflatten(const iofwd_stream& s) {
-  TokenStream out;
-  out.reserve(s.len);
-  for (size_t i = 0; i < s.len; ++i) {
-    const iofwd_token& h = s.tokens[i];
-    Token t;
-    t.kind = static_cast<Kind>(h.kind);
-    t.span = Span{h.span};
-    t.size = h.size;
-    switch (t.kind) {
-      case Kind::Group:
-        t.delimiter = static_cast<Delimiter>(h.delimiter);
-        break;
-      case Kind::Punct:
-        t.spacing = static_cast<tokens::Spacing>(h.spacing);
-        t.punct = static_cast<char>(h.punct);
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        t.text.assign(s.text + h.text_start, h.text_len);
-        break;
-    }
-    out.push_raw(std::move(t));
-  }
-  return out;
-}
 
 using EntryPoint = void (*)(const iofwd_stream*, iofwd_output*);
 
@@ -206,8 +146,8 @@ std::string string_value(const std::string& literal) {
 }
 
 Expansion run_derive(const DeriveCall& call) {
-  Flat flat = flatten(call.input);
-  iofwd_stream input{flat.tokens.data(), flat.tokens.size(), flat.text.data(), flat.text.size()};
+  bridge::HostStream flat = bridge::to_host(call.input);
+  iofwd_stream input = flat.view();
   iofwd_output output{};
   entry_point(call.trait)(&input, &output);
 
@@ -219,7 +159,7 @@ Expansion run_derive(const DeriveCall& call) {
     iofwd_output_free(&output);
     return result;
   }
-  TokenStream produced = unflatten(output.stream);
+  TokenStream produced = bridge::from_host(output.stream, "output");
   iofwd_output_free(&output);
 
   // Compile errors are taken out; everything else is what the derive added.
