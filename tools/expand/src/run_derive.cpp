@@ -6,6 +6,7 @@
 
 #include "bridge/host_stream.h"
 #include "io_traits.h"
+#include "tokens/unicode.h"
 
 namespace iofwd::expand {
 namespace {
@@ -52,24 +53,6 @@ bool take_compile_error(tokens::Cursor& c, Diagnostic& out) {
   out.end = at->span;
   c = at.next();
   return true;
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 int hex_value(char c) {
@@ -126,7 +109,7 @@ std::string string_value(const std::string& literal) {
           for (size_t j = i + 2; j < close; ++j) {
             if (hex_value(body[j]) >= 0) c = c * 16 + static_cast<uint32_t>(hex_value(body[j]));
           }
-          append_utf8(out, c);
+          tokens::append_utf8(out, static_cast<char32_t>(c));
           i = close;
         }
         break;
