@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/host_stream.h"
 #include "io_forward/bridge.h"
 #include "io_traits.h"
 #include "tokens/lexer.h"
@@ -98,53 +99,21 @@ void check_reprints(const char* derive, const TokenStream& stream) {
     fail(derive, "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + text);
 }
 
-struct Flat {
-  std::vector<iofwd_token> tokens;
-  std::string text;
-};
-
-Flat flatten(const TokenStream& stream) {
-  Flat flat;
-  flat.tokens.reserve(stream.size());
-  for (const Token& t : stream.tokens()) {
-    iofwd_token h{};
-    h.kind = static_cast<uint8_t>(t.kind);
-    h.span = static_cast<uint32_t>(flat.tokens.size() + 1);
-    h.size = t.size;
-    h.delimiter = static_cast<uint8_t>(t.delimiter);
-    h.spacing = static_cast<uint8_t>(t.spacing);
-    h.punct = static_cast<uint8_t>(t.punct);
-    if (t.kind == Kind::Ident || t.kind == Kind::Literal) {
-      h.text_start = static_cast<uint32_t>(flat.text.size());
-      h.text_len = static_cast<uint32_t>(t.text.size());
-      flat.text += t.text;
-    }
-    flat.tokens.push_back(h);
-  }
+// The lexed input as the Rust bridge flattens the compiler's stream: entry i
+// gets span handle i + 1.
+iofwd::bridge::HostStream flatten(const TokenStream& stream) {
+  iofwd::bridge::HostStream flat = iofwd::bridge::to_host(stream);
+  for (size_t i = 0; i < flat.tokens.size(); ++i)
+    flat.tokens[i].span = static_cast<uint32_t>(i + 1);
   return flat;
 }
 
-// Reads the engine's output back as the Rust bridge would, keeping the span
-// handles, which must all be ones the engine was given.
+// Reads the engine's output back, whose span handles must all be ones the
+// engine was given.
 TokenStream unflatten(const char* derive, const iofwd_stream& s, size_t input_len) {
-  TokenStream out;
-  for (size_t i = 0; i < s.len; ++i) {
-    const iofwd_token& h = s.tokens[i];
-    if (h.span > input_len) fail(derive, "output carries a span handle it was not given");
-    Token t;
-    t.kind = static_cast<Kind>(h.kind);
-    t.span = iofwd::tokens::Span{h.span};
-    t.size = h.size;
-    if (t.kind == Kind::Group) t.delimiter = static_cast<Delimiter>(h.delimiter);
-    if (t.kind == Kind::Punct) {
-      t.spacing = static_cast<Spacing>(h.spacing);
-      t.punct = static_cast<char>(h.punct);
-    }
-    if (t.kind == Kind::Ident || t.kind == Kind::Literal)
-      t.text.assign(s.text + h.text_start, h.text_len);
-    out.push_raw(std::move(t));
-  }
-  return out;
+  for (size_t i = 0; i < s.len; ++i)
+    if (s.tokens[i].span > input_len) fail(derive, "output carries a span handle it was not given");
+  return iofwd::bridge::from_host(s, "output");
 }
 
 bool is_punct(const Token& t, char c, Spacing s) {
@@ -190,9 +159,8 @@ struct Outcome {
 };
 
 Outcome run(const char* derive, void (*entry)(const iofwd_stream*, iofwd_output*),
-            const Flat& flat) {
-  const iofwd_stream input{flat.tokens.data(), flat.tokens.size(), flat.text.data(),
-                           flat.text.size()};
+            const iofwd::bridge::HostStream& flat) {
+  const iofwd_stream input = flat.view();
   iofwd_output out{};
   entry(&input, &out);
   if (out.abort_message != nullptr)
@@ -222,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lexed) return 0;
   check_reprints("lexer", *lexed);
 
-  const Flat flat = flatten(*lexed);
+  const iofwd::bridge::HostStream flat = flatten(*lexed);
   struct Derive {
     const char* name;
     void (*entry)(const iofwd_stream*, iofwd_output*);

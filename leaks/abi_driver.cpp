@@ -8,52 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "host_arrays.h"
 #include "io_forward/bridge.h"
 #include "io_traits.h"
 
 namespace {
 
-struct Host {
-  std::vector<iofwd_token> tokens;
-  std::string text;
-  std::vector<size_t> open;
-
-  iofwd_stream view() const { return {tokens.data(), tokens.size(), text.data(), text.size()}; }
-  Host& leaf(uint8_t kind, const char* s) {
-    iofwd_token t{};
-    t.kind = kind;
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    t.text_start = static_cast<uint32_t>(text.size());
-    t.text_len = static_cast<uint32_t>(std::strlen(s));
-    text += s;
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& ident(const char* s) { return leaf(IOFWD_IDENT, s); }
-  Host& punct(char c, uint8_t spacing = IOFWD_ALONE) {
-    iofwd_token t{};
-    t.kind = IOFWD_PUNCT;
-    t.punct = static_cast<uint8_t>(c);
-    t.spacing = spacing;
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& open_group(uint8_t delimiter) {
-    iofwd_token t{};
-    t.kind = IOFWD_GROUP;
-    t.delimiter = delimiter;
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    open.push_back(tokens.size());
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& close_group() {
-    tokens[open.back()].size = static_cast<uint32_t>(tokens.size() - open.back() - 1);
-    open.pop_back();
-    return *this;
-  }
-};
+using Host = iofwd::testing::HostArrays;
 
 // `enum E<T> where T: Clone { A(Vec<u8>), B(T) }`
 Host generic_enum() {
