@@ -173,16 +173,16 @@ CfgSet CfgSet::host() {
   return s;
 }
 
-bool CfgSet::add(const std::string& spec) {
-  size_t eq = spec.find('=');
+bool CfgSet::add(const std::string& option) {
+  size_t eq = option.find('=');
   if (eq == std::string::npos) {
-    if (spec.empty()) return false;
-    set_.emplace_back(spec, std::nullopt);
+    if (option.empty()) return false;
+    set_.emplace_back(option, std::nullopt);
     return true;
   }
-  std::string value = spec.substr(eq + 1);
+  std::string value = option.substr(eq + 1);
   if (eq == 0 || value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
-  set_.emplace_back(spec.substr(0, eq), value.substr(1, value.size() - 2));
+  set_.emplace_back(option.substr(0, eq), value.substr(1, value.size() - 2));
   return true;
 }
 

@@ -25,7 +25,7 @@ class CfgSet {
 
   // `name` or `name="value"`, as rustc's `--cfg` takes it; false when
   // malformed.
-  bool add(const std::string& spec);
+  bool add(const std::string& option);
 
   bool has(const std::string& name, const std::optional<std::string>& value) const;
 

@@ -139,7 +139,7 @@ int run(const Options& o) {
   bool any_error = false;
   bool any_item = false;
   CfgSet cfg = CfgSet::host();
-  for (const std::string& spec : o.cfgs) cfg.add(spec);
+  for (const std::string& option : o.cfgs) cfg.add(option);
   for (const Item& item : find_items(*lexed, cfg)) {
     if (!wanted(o, item)) continue;
     for (const DeriveCall& call : item.derives) {

@@ -19,7 +19,7 @@ const char* const kUsage =
     "  --derive NAME   expand only the derive NAME: Read, Write, Seek or BufRead\n"
     "                  (may be given more than once)\n"
     "  --item NAME     expand only the enum called NAME (may be given more than once)\n"
-    "  --cfg SPEC      set a cfg option, NAME or NAME=\"VALUE\", as rustc's --cfg does\n"
+    "  --cfg OPTION    set a cfg option, NAME or NAME=\"VALUE\", as rustc's --cfg does\n"
     "                  (may be given more than once); the host's target options and\n"
     "                  debug_assertions are set, as in a `cargo build`\n"
     "  --no-rustfmt    lay the output out with the built-in printer; without it,\n"
