@@ -5,6 +5,13 @@
 // lifetimes are a joint `'` followed by an identifier; punctuation is one token
 // per character, joint when the next character is punctuation too; literals
 // keep their exact source text, suffix included.
+//
+// Where it knowingly differs from the compiler: it lexes as edition 2021
+// (`foo#bar` and other reserved prefixes are errors, edition 2024's reserved
+// `#"…"#` is not); it reports only the first error; identifiers are not
+// normalised to NFC; its Unicode tables are version 14, and code points they do
+// not know count as identifier characters, so valid source still lexes; emoji
+// in an identifier are reported as an unknown start of token.
 #pragma once
 
 #include <string_view>
