@@ -8,7 +8,8 @@
 # bug does not hide the next. The corpus grows in build-fuzz/corpus across
 # runs; crashing inputs land in build-fuzz/artifacts (IOFWD_FUZZ_BUILD picks
 # another directory), to be minimised and
-# copied into fuzz/regressions/. Exits 0 with a message when clang is missing.
+# copied into fuzz/regressions/. Exits 0 with a message when clang or its
+# fuzzing runtime is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,15 @@ workers="${2:-1}"
 cxx="${IOFWD_FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz/run.sh: $cxx not found, skipping the fuzz run" >&2
+  exit 0
+fi
+# clang without its sanitizer and libFuzzer runtimes cannot link the target.
+probe="$(mktemp -d)"
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+  >"$probe/probe.cpp"
+if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+  echo "fuzz/run.sh: $cxx cannot link libFuzzer with the sanitizers (clang's runtime libraries are missing), skipping the fuzz run" >&2
   exit 0
 fi
 

@@ -2,11 +2,13 @@
 # Sourced by the other scripts: makes sure the tools the build and the tests
 # need are there, installing what is missing. Only this file installs anything.
 #
-# Tools: cargo and rustc (the toolchain under ~/.cargo when cargo is not on
-# PATH yet, and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest and
-# valgrind.
+# Tools: cargo and rustc (the toolchain under ~/.cargo when it is installed,
+# and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest,
+# valgrind, and python3 for the fuzz seeds.
 
-if ! command -v cargo >/dev/null 2>&1 && [ -f "$HOME/.cargo/env" ]; then
+# The current toolchain comes first whenever it is installed, also when
+# Debian's older cargo is already on PATH: the lints and some checks need it.
+if [ -f "$HOME/.cargo/env" ]; then
   # shellcheck disable=SC1091
   . "$HOME/.cargo/env"
 fi
@@ -27,6 +29,9 @@ for iofwd_pkg in cmake g++ libgtest-dev valgrind; do
     iofwd_missing+=("$iofwd_pkg")
   fi
 done
+if ! command -v python3 >/dev/null 2>&1; then
+  iofwd_missing+=(python3)
+fi
 # Debian's cargo and rustc at /usr/bin are also the oldest toolchain that the
 # tests run with, beside the current one.
 if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1 ||
