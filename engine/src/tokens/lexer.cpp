@@ -149,7 +149,7 @@ class Lexer {
       const OpenGroup& g = groups_.back();
       return error_at(std::string("unclosed delimiter: `") + g.open + "`", g.lo, g.lo + 1);
     }
-    return TokenStream(std::move(out_));
+    return std::move(out_);
   }
 
  private:
@@ -249,30 +249,9 @@ class Lexer {
 
   // ---- Output ----
 
-  void emit_ident(std::string text, Span span) {
-    Token t;
-    t.kind = Kind::Ident;
-    t.span = span;
-    t.text = std::move(text);
-    out_.push_back(std::move(t));
-  }
-
-  void emit_punct(char c, Spacing spacing, Span span) {
-    Token t;
-    t.kind = Kind::Punct;
-    t.punct = c;
-    t.spacing = spacing;
-    t.span = span;
-    out_.push_back(std::move(t));
-  }
-
-  void emit_literal(std::string text, Span span) {
-    Token t;
-    t.kind = Kind::Literal;
-    t.span = span;
-    t.text = std::move(text);
-    out_.push_back(std::move(t));
-  }
+  void emit_ident(std::string text, Span span) { out_.push_ident(std::move(text), span); }
+  void emit_punct(char c, Spacing spacing, Span span) { out_.push_punct(c, spacing, span); }
+  void emit_literal(std::string text, Span span) { out_.push_literal(std::move(text), span); }
 
   void emit_literal_from(size_t lo) {
     emit_literal(normalize_newlines(text_.substr(lo, pos_ - lo)), make_span(lo, pos_));
@@ -441,13 +420,11 @@ class Lexer {
   void open_group(char open) {
     size_t lo = pos_;
     bump();
-    Token t;
-    t.kind = Kind::Group;
-    t.delimiter = open == '('   ? Delimiter::Parenthesis
+    Delimiter d = open == '('   ? Delimiter::Parenthesis
                   : open == '[' ? Delimiter::Bracket
                                 : Delimiter::Brace;
-    out_.push_back(std::move(t));
-    groups_.push_back(OpenGroup{out_.size() - 1, open, lo, map_ ? lines_.at(lo) : LineColumn{}});
+    size_t index = out_.open_group(d);
+    groups_.push_back(OpenGroup{index, open, lo, map_ ? lines_.at(lo) : LineColumn{}});
   }
 
   bool close_group(char close) {
@@ -462,15 +439,14 @@ class Lexer {
       return fail(std::string("mismatched closing delimiter: `") + close + "`", lo, pos_);
     }
     groups_.pop_back();
-    Token& t = out_[g.index];
-    t.size = static_cast<uint32_t>(out_.size() - g.index - 1);
+    out_.close_group(g.index);
     if (map_) {
       SpanData d;
       d.lo = static_cast<uint32_t>(g.lo);
       d.hi = static_cast<uint32_t>(pos_);
       d.start = g.start;
       d.end = lines_.at(pos_);
-      t.span = map_->add(d);
+      out_.set_group_span(g.index, map_->add(d));
     }
     return true;
   }
@@ -522,15 +498,11 @@ class Lexer {
     Span span = make_span(lo, hi);
     emit_punct('#', Spacing::Alone, span);
     if (style == DocStyle::Inner) emit_punct('!', Spacing::Alone, span);
-    Token t;
-    t.kind = Kind::Group;
-    t.delimiter = Delimiter::Bracket;
-    t.span = span;
-    t.size = 3;
-    out_.push_back(std::move(t));
+    size_t group = out_.open_group(Delimiter::Bracket, span);
     emit_ident("doc", span);
     emit_punct('=', Spacing::Alone, span);
     emit_literal(std::move(literal), span);
+    out_.close_group(group);
     return true;
   }
 
@@ -835,7 +807,7 @@ class Lexer {
   SourceMap* map_;
   LineTracker lines_;
   size_t pos_ = 0;
-  std::vector<Token> out_;
+  TokenStream out_;
   std::vector<OpenGroup> groups_;
   std::optional<Error> error_;
 };

@@ -100,6 +100,9 @@ class TokenStream {
   // matching close_group become its contents.
   size_t open_group(Delimiter d, Span span = Span::call_site());
   void close_group(size_t index);
+  // Gives the group at `index` its span once it is known: a lexer learns a
+  // group's extent only at its closing delimiter.
+  void set_group_span(size_t index, Span span) { tokens_[index].span = span; }
 
   // Appends a copy of the trees in [from, to), two cursors on the same level.
   void append(Cursor from, Cursor to);
