@@ -1,74 +1,34 @@
-// The four I/O derives: for each, the trait path and a trait definition that
-// lists exactly the methods to forward, and the C entry point the Rust side calls.
-//
-// Every signature names standard types by absolute paths, so the generated
-// impls compile whatever the user's module imports or defines. No argument is
-// named `x`: the engine binds the wrapped value under that name. The trailing
-// commas in some argument lists are part of the definitions and reach the
-// generated methods unchanged.
+// The four I/O derives' expansion steps and the C entry points the Rust side
+// calls; the traits they forward are in io_trait_definitions.h.
 #include "io_traits.h"
 
 #include "bridge/bridge.h"
+#include "io_trait_definitions.h"
 #include "lib/parse_input.h"
 
 namespace {
 
 using iofwd::ast::EnumData;
 using iofwd::tokens::TokenStream;
+using namespace iofwd::io_traits;
 
-constexpr const char* kReadPath = "::std::io::Read";
-constexpr const char* kReadDefinition =
-    "trait Read {"
-    " #[inline] fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize>;"
-    " #[inline] fn read_vectored(&mut self, bufs: &mut [::std::io::IoSliceMut<'_>],)"
-    " -> ::std::io::Result<usize>;"
-    " #[inline] fn read_to_end(&mut self, buf: &mut ::std::vec::Vec<u8>)"
-    " -> ::std::io::Result<usize>;"
-    " #[inline] fn read_to_string(&mut self, buf: &mut ::std::string::String,)"
-    " -> ::std::io::Result<usize>;"
-    " #[inline] fn read_exact(&mut self, buf: &mut [u8]) -> ::std::io::Result<()>;"
-    " }";
-
-constexpr const char* kWritePath = "::std::io::Write";
-constexpr const char* kWriteDefinition =
-    "trait Write {"
-    " #[inline] fn write(&mut self, buf: &[u8]) -> ::std::io::Result<usize>;"
-    " #[inline] fn write_vectored(&mut self, bufs: &[::std::io::IoSlice<'_>],)"
-    " -> ::std::io::Result<usize>;"
-    " #[inline] fn flush(&mut self) -> ::std::io::Result<()>;"
-    " #[inline] fn write_all(&mut self, buf: &[u8]) -> ::std::io::Result<()>;"
-    " #[inline] fn write_fmt(&mut self, fmt: ::std::fmt::Arguments<'_>)"
-    " -> ::std::io::Result<()>;"
-    " }";
-
-constexpr const char* kSeekPath = "::std::io::Seek";
-constexpr const char* kSeekDefinition =
-    "trait Seek {"
-    " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64>;"
-    " }";
-
-constexpr const char* kBufReadPath = "::std::io::BufRead";
-constexpr const char* kBufReadDefinition =
-    "trait BufRead {"
-    " #[inline] fn fill_buf(&mut self) -> ::std::io::Result<&[u8]>;"
-    " #[inline] fn consume(&mut self, amt: usize);"
-    " #[inline] fn read_until(&mut self, byte: u8, buf: &mut ::std::vec::Vec<u8>,)"
-    " -> ::std::io::Result<usize>;"
-    " #[inline] fn read_line(&mut self, buf: &mut ::std::string::String)"
-    " -> ::std::io::Result<usize>;"
-    " }";
+template <class Path, class Definition>
+TokenStream expand(const EnumData& data, const Path& path, const Definition& definition) {
+  return iofwd::detail::derive_from_tokens(data, iofwd::tokens::build(path),
+                                           iofwd::tokens::build(definition), {});
+}
 
 TokenStream expand_read(EnumData data) {
-  return iofwd::detail::derive_from_text(data, kReadPath, kReadDefinition, {});
+  return expand(data, kReadPathTokens, kReadDefinitionTokens);
 }
 TokenStream expand_write(EnumData data) {
-  return iofwd::detail::derive_from_text(data, kWritePath, kWriteDefinition, {});
+  return expand(data, kWritePathTokens, kWriteDefinitionTokens);
 }
 TokenStream expand_seek(EnumData data) {
-  return iofwd::detail::derive_from_text(data, kSeekPath, kSeekDefinition, {});
+  return expand(data, kSeekPathTokens, kSeekDefinitionTokens);
 }
 TokenStream expand_buf_read(EnumData data) {
-  return iofwd::detail::derive_from_text(data, kBufReadPath, kBufReadDefinition, {});
+  return expand(data, kBufReadPathTokens, kBufReadDefinitionTokens);
 }
 
 }  // namespace

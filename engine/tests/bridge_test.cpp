@@ -64,7 +64,7 @@ TokenStream engine_tokens(const iofwd_output& out) {
       t.punct = static_cast<char>(h.punct);
       t.spacing = static_cast<Spacing>(h.spacing);
     } else {
-      t.text.assign(out.stream.text + h.text_start, h.text_len);
+      t.text = std::string_view(out.stream.text + h.text_start, h.text_len);
     }
     s.push_raw(t);
   }

@@ -78,7 +78,7 @@ std::string render(tokens::Cursor from, tokens::Cursor to) {
       out += t->punct;
       out += ' ';
     } else {
-      out += t->text + ' ';
+      out += t->text.str() + ' ';
     }
   }
   while (!closes.empty()) {

@@ -85,7 +85,7 @@ Expansion expand(DeriveFn derive, const HostInput& input) {
       t.punct = static_cast<char>(h.punct);
       t.spacing = static_cast<tokens::Spacing>(h.spacing);
     } else {
-      t.text.assign(out.stream.text + h.text_start, h.text_len);
+      t.text = std::string_view(out.stream.text + h.text_start, h.text_len);
     }
     e.stream.push_raw(t);
   }
@@ -237,7 +237,7 @@ TEST(IoTraits, EachDeriveForwardsExactlyItsTable) {
     std::vector<std::string> fns;
     const std::vector<tokens::Token>& t = e.stream.tokens();
     for (size_t i = 0; i + 1 < t.size(); ++i) {
-      if (t[i].is_ident("fn")) fns.push_back(t[i + 1].text);
+      if (t[i].is_ident("fn")) fns.push_back(t[i + 1].text.str());
     }
     EXPECT_EQ(fns, c.methods);
     std::string text = tokens::print(e.stream);
@@ -264,7 +264,7 @@ TEST(IoTraits, CopiedTokensKeepTheirSpans) {
       ++u8_in_arms;
     }
     if (t.is_ident("read") || t.is_ident("buf") || t.is_ident("match") || t.is_ident("Read")) {
-      EXPECT_TRUE(t.span.is_call_site()) << t.text;
+      EXPECT_TRUE(t.span.is_call_site()) << t.text.view();
     }
   }
   // One `<u8 as ::std::io::Read>` per method; the `u8`s of the signatures

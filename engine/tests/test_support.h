@@ -11,6 +11,11 @@
 #include "tokens/printer.h"
 #include "tokens/source_map.h"
 
+namespace iofwd::tokens {
+// Lets assertions on a token's text print it.
+inline void PrintTo(const Text& text, std::ostream* os) { *os << '"' << text.view() << '"'; }
+}  // namespace iofwd::tokens
+
 namespace iofwd::testing {
 
 struct Lexed {

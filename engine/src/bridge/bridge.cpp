@@ -230,7 +230,7 @@ tokens::TokenStream from_host(const iofwd_stream& host, const char* which) {
         break;
       case tokens::Kind::Ident:
       case tokens::Kind::Literal:
-        t.text.assign(host.text + h.text_start, h.text_len);
+        t.text = std::string_view(host.text + h.text_start, h.text_len);
         break;
     }
     stream.push_raw(std::move(t));

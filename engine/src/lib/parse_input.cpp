@@ -84,14 +84,20 @@ TokenStream derive_from_text(const ast::EnumData& data, std::string_view path,
                              std::vector<std::string> supertrait_assoc_types) {
   Result<TokenStream> path_tokens = tokens::lex(path);
   if (!path_tokens) abort_derive(path_tokens.error().first().text);
-  syntax::ParseStream path_ps = syntax::ParseStream::of(*path_tokens);
+  Result<TokenStream> def_tokens = tokens::lex(definition);
+  if (!def_tokens) abort_derive(def_tokens.error().first().text);
+  return derive_from_tokens(data, *path_tokens, *def_tokens, std::move(supertrait_assoc_types));
+}
+
+TokenStream derive_from_tokens(const ast::EnumData& data, const TokenStream& path,
+                               const TokenStream& definition,
+                               std::vector<std::string> supertrait_assoc_types) {
+  syntax::ParseStream path_ps = syntax::ParseStream::of(path);
   Result<syntax::Path> parsed_path = syntax::Path::parse(path_ps);
   if (!parsed_path) abort_derive(parsed_path.error().first().text);
   if (!path_ps.eof()) abort_derive("unexpected token after the trait path");
 
-  Result<TokenStream> def_tokens = tokens::lex(definition);
-  if (!def_tokens) abort_derive(def_tokens.error().first().text);
-  syntax::ParseStream def_ps = syntax::ParseStream::of(*def_tokens);
+  syntax::ParseStream def_ps = syntax::ParseStream::of(definition);
   Result<syntax::ItemTrait> trait_def = syntax::ItemTrait::parse(def_ps);
   if (!trait_def) abort_derive(trait_def.error().first().text);
   if (!def_ps.eof()) abort_derive("unexpected token after the trait definition");

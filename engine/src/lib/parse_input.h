@@ -32,4 +32,10 @@ tokens::TokenStream derive_from_text(const ast::EnumData& data, std::string_view
                                      std::string_view definition,
                                      std::vector<std::string> supertrait_assoc_types);
 
+// The same for a path and definition already in tokens, such as tables that
+// tokens/fixed.h made at compile time.
+tokens::TokenStream derive_from_tokens(const ast::EnumData& data, const tokens::TokenStream& path,
+                                       const tokens::TokenStream& definition,
+                                       std::vector<std::string> supertrait_assoc_types);
+
 }  // namespace iofwd::detail

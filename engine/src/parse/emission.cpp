@@ -8,7 +8,8 @@ using tokens::TokenStream;
 
 syntax::ItemImpl build_impl(EnumImpl impl) {
   syntax::ItemImpl item;
-  TokenStream attr_tokens = quote::quote("#[automatically_derived]");
+  static constexpr auto kAttr = IOFWD_FIXED_TOKENS("#[automatically_derived]");
+  TokenStream attr_tokens = tokens::build(kAttr);
   syntax::ParseStream ps = syntax::ParseStream::of(attr_tokens);
   Result<syntax::Attribute> attr = syntax::Attribute::parse(ps);
   if (!attr) abort_derive(attr.error().first().text);

@@ -24,7 +24,7 @@ using tokens::TokenStream;
 
 namespace {
 
-std::string method_name(const Signature& sig) { return sig.ident_token().text; }
+std::string method_name(const Signature& sig) { return sig.ident_token().text.str(); }
 
 // The path of a plain path type (no `<T as Trait>::` prefix), if it is one.
 std::optional<syntax::Path> get_ty_path(const Type& ty) {
@@ -126,15 +126,17 @@ void push_method(EnumImpl& impl, const quote::Template& arm, TraitItemFn method)
 
 void append_items_from_trait(EnumImpl& impl, syntax::ItemTrait trait_def) {
   const Type& first_ty = impl.data.field_types().front();
-  // Lexed once per derive, and only when an item needs them.
+  static constexpr auto kArm = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,");
+  static constexpr auto kAlias = IOFWD_FIXED_TOKENS("type $0 = < $1 as $2 > :: $0 ;");
+  // Built once per derive, and only when an item needs them.
   std::optional<quote::Template> arm;
   std::optional<quote::Template> alias;
   for (syntax::TraitItem& item : trait_def.items) {
     if (auto* method = std::get_if<TraitItemFn>(&item)) {
-      if (!arm) arm.emplace("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,");
+      if (!arm) arm.emplace(kArm);
       push_method(impl, *arm, std::move(*method));
     } else if (const auto* assoc = std::get_if<TraitItemType>(&item)) {
-      if (!alias) alias.emplace("type $0 = < $1 as $2 > :: $0 ;");
+      if (!alias) alias.emplace(kAlias);
       TokenStream tokens = (*alias)({assoc->ident, first_ty.tokens, impl.trait_path.tokens});
       ParseStream ps = ParseStream::of(tokens);
       Result<ImplItemType> parsed = ImplItemType::parse(ps);

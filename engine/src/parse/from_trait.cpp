@@ -68,7 +68,9 @@ TokenStream bounded_type(const Type& ty) {
 TokenStream constrained_bound(const Type& ty, const Type& first_ty, const Path& path,
                               const Path& trait_path, const ItemTrait& trait_def,
                               const std::vector<AssocType>& assoc_types) {
-  quote::Template constraint("$0 = < $1 as $2 > :: $0");
+  static constexpr auto kConstraint = IOFWD_FIXED_TOKENS("$0 = < $1 as $2 > :: $0");
+  static constexpr auto kBound = IOFWD_FIXED_TOKENS("$0 : $1 < $2 >");
+  quote::Template constraint(kConstraint);
   TokenStream args;
   push_trait_arguments(trait_def.generics, args);
   TokenStream first_supertrait;
@@ -78,7 +80,7 @@ TokenStream constrained_bound(const Type& ty, const Type& first_ty, const Path& 
     const TokenStream& bound = a.from_supertrait ? first_supertrait : trait_path.tokens;
     constraint.expand(args, {*a.name, first_ty.tokens, bound});
   }
-  return quote::quote("$0 : $1 < $2 >", {bounded_type(ty), path.tokens, args});
+  return quote::quote(kBound, {bounded_type(ty), path.tokens, args});
 }
 
 }  // namespace
@@ -128,7 +130,8 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
   if (!has_method || !type_param_names.empty()) {
     HasTypeParam visitor(type_param_names);
     syntax::WhereClause& where = generics.make_where_clause();
-    quote::Template plain_bound("$0 : $1");
+    static constexpr auto kPlainBound = IOFWD_FIXED_TOKENS("$0 : $1");
+    quote::Template plain_bound(kPlainBound);
     if (!has_method || visitor.visit_type(first_ty))
       where.push(
           syntax::predicate_from_tokens(plain_bound({bounded_type(first_ty), trait_path.tokens})));

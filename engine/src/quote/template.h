@@ -1,14 +1,16 @@
 // Building token streams from templates.
 //
-// A Template is fixed Rust text lexed once, every token on the call site, with
+// A Template is fixed Rust text, every token on the call site, with
 // holes `$0` … `$9` that expansion fills with fragments: runs of trees copied
-// from elsewhere, which keep their own spans. Lexing once and expanding many
-// times keeps per-variant work to copying tokens.
+// from elsewhere, which keep their own spans. The text is lexed once, or comes
+// as a table tokenised at compile time (tokens/fixed.h); expanding it is then
+// copying tokens.
 #pragma once
 
 #include <initializer_list>
 #include <string_view>
 
+#include "tokens/fixed.h"
 #include "tokens/token.h"
 
 namespace iofwd::quote {
@@ -30,6 +32,8 @@ class Template {
  public:
   // Aborts when `text` does not lex: templates are fixed text of the engine.
   explicit Template(std::string_view text);
+  template <size_t N>
+  explicit Template(const tokens::FixedTokens<N>& fixed) : tokens_(tokens::build(fixed)) {}
 
   // Appends the template to `out`, hole `$i` replaced by `args[i]`. Aborts
   // when a hole has no argument.
@@ -48,5 +52,9 @@ class Template {
 
 // Lexes and expands in one go, for templates used once.
 TokenStream quote(std::string_view text, std::initializer_list<Fragment> args = {});
+template <size_t N>
+TokenStream quote(const tokens::FixedTokens<N>& fixed, std::initializer_list<Fragment> args = {}) {
+  return Template(fixed)(args);
+}
 
 }  // namespace iofwd::quote

@@ -90,7 +90,7 @@ Result<GenericParam> parse_param(ParseStream& ps) {
 
 std::string GenericParam::name_text() const {
   const std::vector<Token>& t = name.tokens();
-  return t.empty() ? std::string() : t.back().text;
+  return t.empty() ? std::string() : t.back().text.str();
 }
 
 void GenericParam::print(TokenStream& out) const {

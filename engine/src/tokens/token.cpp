@@ -19,7 +19,7 @@ size_t Cursor::count() const {
   return n;
 }
 
-void TokenStream::push_ident(std::string text, Span span) {
+void TokenStream::push_ident(Text text, Span span) {
   Token t;
   t.kind = Kind::Ident;
   t.span = span;
@@ -36,7 +36,7 @@ void TokenStream::push_punct(char c, Spacing spacing, Span span) {
   tokens_.push_back(std::move(t));
 }
 
-void TokenStream::push_literal(std::string text, Span span) {
+void TokenStream::push_literal(Text text, Span span) {
   Token t;
   t.kind = Kind::Literal;
   t.span = span;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tokens/span.h"
+#include "tokens/text.h"
 
 namespace iofwd::tokens {
 
@@ -29,7 +30,7 @@ struct Token {
   char punct = 0;                         // punctuation only
   Span span;                              // a group's span covers the whole group
   uint32_t size = 0;                      // groups: number of entries that follow and belong to it
-  std::string text;  // identifiers (raw ones keep "r#") and literals, exactly as written
+  Text text;  // identifiers (raw ones keep "r#") and literals, exactly as written
 
   bool is_group() const { return kind == Kind::Group; }
   bool is_group(Delimiter d) const { return kind == Kind::Group && delimiter == d; }
@@ -90,9 +91,9 @@ class TokenStream {
   void reserve(size_t n) { tokens_.reserve(n); }
   void clear() { tokens_.clear(); }
 
-  void push_ident(std::string text, Span span = Span::call_site());
+  void push_ident(Text text, Span span = Span::call_site());
   void push_punct(char c, Spacing spacing, Span span = Span::call_site());
-  void push_literal(std::string text, Span span = Span::call_site());
+  void push_literal(Text text, Span span = Span::call_site());
   // Punctuation made of several characters, all but the last joint: "::", "->".
   void push_op(std::string_view op, Span span = Span::call_site());
 

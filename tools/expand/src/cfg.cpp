@@ -28,7 +28,7 @@ std::vector<std::pair<Cursor, Cursor>> split_commas(Cursor c) {
 // The value of a predicate in [from, to); nothing when it does not parse.
 std::optional<bool> evaluate(Cursor from, Cursor to, const CfgSet& cfg) {
   if (from == to || from.eof() || !from->is_ident()) return std::nullopt;
-  const std::string& name = from->text;
+  const std::string name = from->text.str();
   Cursor next = from.next();
   if (next == to) {
     if (name == "true") return true;
@@ -38,9 +38,9 @@ std::optional<bool> evaluate(Cursor from, Cursor to, const CfgSet& cfg) {
   if (next->is_punct('=')) {
     Cursor lit = next.next();
     if (lit == to || !lit->is_literal() || lit.next() != to) return std::nullopt;
-    const std::string& text = lit->text;
+    std::string_view text = lit->text;
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
-    return cfg.has(name, text.substr(1, text.size() - 2));
+    return cfg.has(name, std::string(text.substr(1, text.size() - 2)));
   }
   if (!next->is_group(Delimiter::Parenthesis) || next.next() != to) return std::nullopt;
   std::vector<std::pair<Cursor, Cursor>> args = split_commas(next.inner());

@@ -102,7 +102,7 @@ std::vector<Atom> atomize(const TokenStream& stream) {
       }
       case Kind::Ident:
       case Kind::Literal: {
-        Atom a{AtomKind::Word, t->text};
+        Atom a{AtomKind::Word, t->text.str()};
         a.keyword = t->is_ident() && is_keyword(t->text);
         atoms.push_back(std::move(a));
         ++t;

@@ -48,7 +48,7 @@ bool take_compile_error(tokens::Cursor& c, Diagnostic& out) {
   if (at.eof() || !at->is_group()) return false;
   tokens::Cursor inside = at.inner();
   if (inside.eof() || !inside->is_literal() || !inside.next().eof()) return false;
-  out.message = string_value(inside->text);
+  out.message = string_value(inside->text.str());
   out.start = start;
   out.end = at->span;
   c = at.next();

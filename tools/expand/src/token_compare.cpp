@@ -83,7 +83,7 @@ std::string describe(const Entry& e, CompareOptions options) {
     case Kind::Ident:
       return std::string(ident_text(t, options.ignore_raw_prefix));
     default:
-      return t.text;
+      return t.text.str();
   }
 }
 

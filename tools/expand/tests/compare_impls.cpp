@@ -65,7 +65,7 @@ bool is_io_impl(Cursor from, Cursor to) {
       at = at.next();
     }
     if (!ok || at == to || at.eof() || !at->is_ident()) continue;
-    const std::string& name = at->text;
+    std::string_view name = at->text;
     Cursor after = at.next();
     if ((name == "Read" || name == "Write" || name == "Seek" || name == "BufRead") && after != to &&
         !after.eof() && after->is_ident("for"))
