@@ -167,24 +167,34 @@ fn readers(data: &'static [u8], variant: usize) -> (Mem, DerivedIn, HandIn, Box<
     (mem(), derived, hand, boxed)
 }
 
+/// An empty `Vec` whose whole capacity has been written once: a first write
+/// to fresh memory faults each page in, and those faults, not the call being
+/// measured, would then take most of the time.
+fn touched_vec(cap: usize) -> Vec<u8> {
+    // Not zeroes: a zeroed allocation may come as untouched pages.
+    let mut v = vec![1u8; cap];
+    v.clear();
+    v
+}
+
 fn writers(variant: usize) -> (Vec<u8>, DerivedOut, HandOut, Box<dyn Write>) {
     let cap = SIZE;
     let derived = if variant == 0 {
-        DerivedOut::Mem(Vec::with_capacity(cap))
+        DerivedOut::Mem(touched_vec(cap))
     } else {
         DerivedOut::Sink(std::io::sink())
     };
     let hand = if variant == 0 {
-        HandOut::Mem(Vec::with_capacity(cap))
+        HandOut::Mem(touched_vec(cap))
     } else {
         HandOut::Sink(std::io::sink())
     };
     let boxed: Box<dyn Write> = if variant == 0 {
-        Box::new(Vec::<u8>::with_capacity(cap))
+        Box::new(touched_vec(cap))
     } else {
         Box::new(std::io::sink())
     };
-    (Vec::with_capacity(cap), derived, hand, boxed)
+    (touched_vec(cap), derived, hand, boxed)
 }
 
 fn read_bytes<R: Read>(mut r: R) -> usize {
@@ -227,8 +237,8 @@ fn read_all<R: Read>(mut r: R) -> usize {
 }
 
 fn write_chunks<W: Write>(mut w: W) -> usize {
-    let chunk = black_box([7u8; 8]);
-    for _ in 0..SIZE / 8 {
+    let chunk = black_box([7u8; 16]);
+    for _ in 0..SIZE / 16 {
         w.write_all(&chunk).expect("writes");
     }
     w.flush().expect("flushes");
@@ -302,7 +312,7 @@ fn main() {
                 _ => time(|| read_lines(x)),
             }
         }),
-        ("write_all_8", |_, _, v, k| {
+        ("write_all_16", |_, _, v, k| {
             let (d, e, h, x) = writers(v);
             match k {
                 0 => time(|| write_chunks(d)),
