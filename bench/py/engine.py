@@ -12,8 +12,10 @@ DERIVES = ["Read", "Write", "Seek", "BufRead"]
 def bench(min_time="0.5"):
     build = OUT / "engine"
     log("engine: building bench/engine")
-    run(["cmake", "-S", str(BENCH / "engine"), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release"],
-        capture=True)
+    # -O1, as derives/build/engine.rs compiles the engine for a default build;
+    # given explicitly so that an older cache cannot keep another level.
+    run(["cmake", "-S", str(BENCH / "engine"), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+         "-DIOFWD_BENCH_OPT=-O1"], capture=True)
     run(["cmake", "--build", str(build), "-j", str(min(8, cores()))], capture=True)
     out = build / "results.json"
     log("engine: running")

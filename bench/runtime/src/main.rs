@@ -197,6 +197,7 @@ fn writers(variant: usize) -> (Vec<u8>, DerivedOut, HandOut, Box<dyn Write>) {
     (touched_vec(cap), derived, hand, boxed)
 }
 
+#[inline(never)]
 fn read_bytes<R: Read>(mut r: R) -> usize {
     let mut buf = [0u8; 1];
     let mut sum = 0usize;
@@ -206,6 +207,7 @@ fn read_bytes<R: Read>(mut r: R) -> usize {
     sum
 }
 
+#[inline(never)]
 fn read_exact16<R: Read>(mut r: R) -> usize {
     let mut buf = [0u8; 16];
     let mut sum = 0usize;
@@ -216,6 +218,7 @@ fn read_exact16<R: Read>(mut r: R) -> usize {
     sum
 }
 
+#[inline(never)]
 fn read_lines<R: BufRead>(mut r: R) -> usize {
     let mut line = String::new();
     let mut n = 0usize;
@@ -229,6 +232,7 @@ fn read_lines<R: BufRead>(mut r: R) -> usize {
     }
 }
 
+#[inline(never)]
 fn read_all<R: Read>(mut r: R) -> usize {
     let mut all = Vec::new();
     r.read_to_end(&mut all).expect("reads");
@@ -236,6 +240,7 @@ fn read_all<R: Read>(mut r: R) -> usize {
     all.len()
 }
 
+#[inline(never)]
 fn write_chunks<W: Write>(mut w: W) -> usize {
     let chunk = black_box([7u8; 16]);
     for _ in 0..SIZE / 16 {
