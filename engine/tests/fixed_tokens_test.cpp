@@ -36,7 +36,7 @@ TEST(FixedTokens, MatchTheLexer) {
       FIXED_CASE(io_traits::kSeekDefinition),
       FIXED_CASE(io_traits::kBufReadPath),
       FIXED_CASE(io_traits::kBufReadDefinition),
-      // Templates with holes, as the engine writes them.
+      // Templates with holes, in the engine's style.
       FIXED_CASE("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,"),
       FIXED_CASE("type $0 = < $1 as $2 > :: $0 ;"),
       FIXED_CASE("#[automatically_derived]"),
