@@ -289,51 +289,33 @@ fn main() {
         &'static str,
         fn(&'static [u8], &'static [u8], usize, usize) -> u128,
     );
+    // Times `$f` on the kind `$k` of the four that `$holders` makes.
+    macro_rules! timed_kind {
+        ($k:expr, $holders:expr, $f:ident) => {{
+            let (d, e, h, x) = $holders;
+            match $k {
+                0 => time(|| $f(d)),
+                1 => time(|| $f(e)),
+                2 => time(|| $f(h)),
+                _ => time(|| $f(x)),
+            }
+        }};
+    }
     let cases: [Case; 5] = [
         ("read_1", |b, _, v, k| {
-            let (d, e, h, x) = readers(b, v);
-            match k {
-                0 => time(|| read_bytes(d)),
-                1 => time(|| read_bytes(e)),
-                2 => time(|| read_bytes(h)),
-                _ => time(|| read_bytes(x)),
-            }
+            timed_kind!(k, readers(b, v), read_bytes)
         }),
         ("read_exact_16", |b, _, v, k| {
-            let (d, e, h, x) = readers(b, v);
-            match k {
-                0 => time(|| read_exact16(d)),
-                1 => time(|| read_exact16(e)),
-                2 => time(|| read_exact16(h)),
-                _ => time(|| read_exact16(x)),
-            }
+            timed_kind!(k, readers(b, v), read_exact16)
         }),
         ("read_line", |_, l, v, k| {
-            let (d, e, h, x) = readers(l, v);
-            match k {
-                0 => time(|| read_lines(d)),
-                1 => time(|| read_lines(e)),
-                2 => time(|| read_lines(h)),
-                _ => time(|| read_lines(x)),
-            }
+            timed_kind!(k, readers(l, v), read_lines)
         }),
         ("write_all_16", |_, _, v, k| {
-            let (d, e, h, x) = writers(v);
-            match k {
-                0 => time(|| write_chunks(d)),
-                1 => time(|| write_chunks(e)),
-                2 => time(|| write_chunks(h)),
-                _ => time(|| write_chunks(x)),
-            }
+            timed_kind!(k, writers(v), write_chunks)
         }),
         ("read_to_end", |b, _, v, k| {
-            let (d, e, h, x) = readers(b, v);
-            match k {
-                0 => time(|| read_all(d)),
-                1 => time(|| read_all(e)),
-                2 => time(|| read_all(h)),
-                _ => time(|| read_all(x)),
-            }
+            timed_kind!(k, readers(b, v), read_all)
         }),
     ];
     for (name, run) in cases.iter() {

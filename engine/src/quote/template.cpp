@@ -4,15 +4,8 @@
 #include <vector>
 
 #include "support/result.h"
-#include "tokens/lexer.h"
 
 namespace iofwd::quote {
-
-Template::Template(std::string_view text) {
-  Result<TokenStream> lexed = tokens::lex(text);
-  if (!lexed) abort_derive("template does not lex: " + lexed.error().first().text);
-  tokens_ = std::move(lexed).value();
-}
 
 void Template::expand(TokenStream& out, std::initializer_list<Fragment> args) const {
   const std::vector<Token>& t = tokens_.tokens();
@@ -49,10 +42,6 @@ void Template::expand(TokenStream& out, std::initializer_list<Fragment> args) co
     out.push_raw(tok);
     ++i;
   }
-}
-
-TokenStream quote(std::string_view text, std::initializer_list<Fragment> args) {
-  return Template(text)(args);
 }
 
 }  // namespace iofwd::quote

@@ -2,9 +2,8 @@
 //
 // A Template is fixed Rust text, every token on the call site, with
 // holes `$0` … `$9` that expansion fills with fragments: runs of trees copied
-// from elsewhere, which keep their own spans. The text is lexed once, or comes
-// as a table tokenised at compile time (tokens/fixed.h); expanding it is then
-// copying tokens.
+// from elsewhere, which keep their own spans. The text comes as a table
+// tokenised at compile time (tokens/fixed.h), so expanding it is copying tokens.
 #pragma once
 
 #include <initializer_list>
@@ -30,8 +29,6 @@ struct Fragment {
 
 class Template {
  public:
-  // Aborts when `text` does not lex: templates are fixed text of the engine.
-  explicit Template(std::string_view text);
   template <size_t N>
   explicit Template(const tokens::FixedTokens<N>& fixed) : tokens_(tokens::build(fixed)) {}
 
@@ -50,8 +47,7 @@ class Template {
   TokenStream tokens_;
 };
 
-// Lexes and expands in one go, for templates used once.
-TokenStream quote(std::string_view text, std::initializer_list<Fragment> args = {});
+// Builds and expands in one go, for templates used once.
 template <size_t N>
 TokenStream quote(const tokens::FixedTokens<N>& fixed, std::initializer_list<Fragment> args = {}) {
   return Template(fixed)(args);

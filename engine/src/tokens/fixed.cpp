@@ -13,8 +13,9 @@ void unsupported_fixed_text() {
 
 }  // namespace fixed_detail
 
-void append_fixed(TokenStream& out, const FixedToken* tokens, size_t count, std::string_view text) {
-  if (out.empty()) out.reserve(count);
+TokenStream build_fixed(const FixedToken* tokens, size_t count, std::string_view text) {
+  TokenStream out;
+  out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const FixedToken& f = tokens[i];
     Token t;
@@ -26,6 +27,7 @@ void append_fixed(TokenStream& out, const FixedToken* tokens, size_t count, std:
     if (f.kind == Kind::Ident || f.kind == Kind::Literal) t.text = text.substr(f.start, f.len);
     out.push_raw(std::move(t));
   }
+  return out;
 }
 
 }  // namespace iofwd::tokens

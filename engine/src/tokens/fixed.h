@@ -36,7 +36,6 @@ template <size_t N>
 struct FixedTokens {
   std::string_view text;
   FixedToken tokens[N > 0 ? N : 1];
-  static constexpr size_t count = N;
 };
 
 namespace fixed_detail {
@@ -141,19 +140,12 @@ constexpr FixedTokens<N> make(std::string_view s) {
 
 constexpr size_t fixed_count(std::string_view s) { return fixed_detail::tokenize(s, nullptr); }
 
-// Appends the table's tokens to `out`, every one on the call site.
-void append_fixed(TokenStream& out, const FixedToken* tokens, size_t count, std::string_view text);
-
-template <size_t N>
-void append(TokenStream& out, const FixedTokens<N>& fixed) {
-  append_fixed(out, fixed.tokens, N, fixed.text);
-}
+// A fresh stream of the table's tokens, every one on the call site.
+TokenStream build_fixed(const FixedToken* tokens, size_t count, std::string_view text);
 
 template <size_t N>
 TokenStream build(const FixedTokens<N>& fixed) {
-  TokenStream out;
-  append(out, fixed);
-  return out;
+  return build_fixed(fixed.tokens, N, fixed.text);
 }
 
 }  // namespace iofwd::tokens

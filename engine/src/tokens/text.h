@@ -65,9 +65,6 @@ class Text {
   std::string_view substr(size_t pos, size_t n = std::string_view::npos) const {
     return view().substr(pos, n);
   }
-  size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
-  size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
-  int compare(std::string_view s) const { return view().compare(s); }
 
   friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
   friend bool operator!=(const Text& a, const Text& b) { return a.view() != b.view(); }
@@ -81,11 +78,7 @@ class Text {
   friend bool operator!=(const Text& a, const std::string& b) { return a.view() != b; }
   friend bool operator==(const std::string& a, const Text& b) { return a == b.view(); }
   friend bool operator!=(const std::string& a, const Text& b) { return a != b.view(); }
-  friend bool operator<(const Text& a, const Text& b) { return a.view() < b.view(); }
-  friend std::string operator+(const std::string& a, const Text& b) { return a + b.str(); }
-  friend std::string operator+(const Text& a, const std::string& b) { return a.str() + b; }
   friend std::string operator+(const char* a, const Text& b) { return a + b.str(); }
-  friend std::string operator+(const Text& a, const char* b) { return a.str() + b; }
 
  private:
   struct Heap {
