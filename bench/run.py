@@ -46,15 +46,20 @@ def main():
     if "compiler" in parts:
         rounds = 3 if quick else 7
         c = compiler.bench(1000, rounds)
+        di, hi = c["derived_instructions"], c["hand_instructions"]
+        counted = di is not None and hi is not None
         sections.append(
             "### `cargo check`, %d enums deriving all four traits\n\n" % c["enums"]
             + table(
-                ["crate", "median s", "all rounds s"],
+                ["crate", "median s", "instructions", "all rounds s"],
                 [
-                    ["derived", "%.2f" % c["derived"], " ".join("%.2f" % t for t in c["derived_all"])],
+                    ["derived", "%.2f" % c["derived"], "%.2f G" % (di / 1e9) if counted else "n/a",
+                     " ".join("%.2f" % t for t in c["derived_all"])],
                     ["hand-written (expanded, %d lines)" % c["hand_lines"], "%.2f" % c["hand"],
+                     "%.2f G" % (hi / 1e9) if counted else "n/a",
                      " ".join("%.2f" % t for t in c["hand_all"])],
-                    ["ratio derived / hand-written", "%.3f" % c["ratio"], "target ≤ 1.05"],
+                    ["ratio derived / hand-written", "%.3f" % c["ratio"],
+                     "%.3f" % (di / hi) if counted else "n/a", "target ≤ 1.05"],
                 ],
             )
         )

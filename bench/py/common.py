@@ -59,6 +59,30 @@ def timed(cmd, cwd=None, env=None):
     return elapsed
 
 
+def instructions(cmd, cwd=None, env=None):
+    """User-space instructions retired by one run of `cmd`, its children
+    included, as `perf stat` counts them: unlike time, the same work gives the
+    same count run after run. None where perf is missing or may not count."""
+    if shutil.which("perf") is None:
+        return None
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    result = subprocess.run(
+        ["perf", "stat", "-x", ",", "-e", "instructions:u", "--"] + [str(c) for c in cmd],
+        cwd=cwd, env=full_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+    )
+    count = None
+    for line in result.stderr.splitlines():
+        fields = line.split(",")
+        if len(fields) > 2 and fields[2].startswith("instructions") and fields[0].isdigit():
+            count = int(fields[0])
+    if result.returncode != 0 and count is not None:
+        log(result.stderr)
+        raise SystemExit("failed (%d): %s" % (result.returncode, " ".join(map(str, cmd))))
+    return count
+
+
 def median(values):
     return statistics.median(values)
 

@@ -11,7 +11,7 @@ change in the machine's load falls on both alike.
 
 import shutil
 
-from common import OUT, ROOT, fresh_dir, log, median, run, timed, write
+from common import OUT, ROOT, fresh_dir, instructions, log, median, run, timed, write
 
 # Three shapes in turn: concrete types only; a type parameter with wrapped
 # types that need where-clause bounds; lifetimes, two parameters and a where
@@ -106,11 +106,11 @@ def prepare(n):
     return derived, hand, base
 
 
-def check_once(crate, target):
+def check_once(crate, target, measure=timed):
     # A fresh timestamp makes cargo re-check the crate and nothing else.
     (crate / "src" / "lib.rs").touch()
     env = {"CARGO_TARGET_DIR": str(target), "CARGO_INCREMENTAL": "0"}
-    return timed(["cargo", "check", "--offline", "--quiet"], cwd=crate, env=env)
+    return measure(["cargo", "check", "--offline", "--quiet"], cwd=crate, env=env)
 
 
 def bench(n=1000, rounds=7):
@@ -127,6 +127,9 @@ def bench(n=1000, rounds=7):
         log("compiler: round %d: derived %.3f s, hand-written %.3f s"
             % (r + 1, times[derived][-1], times[hand][-1]))
     d, h = median(times[derived]), median(times[hand])
+    # The instructions of one more check of each: what the machine's load does
+    # to the times above does not change these.
+    counted = {crate: check_once(crate, targets[crate], instructions) for crate in (derived, hand)}
     lines = sum(1 for _ in (hand / "src" / "lib.rs").open())
     return {
         "enums": n,
@@ -137,4 +140,6 @@ def bench(n=1000, rounds=7):
         "derived_all": times[derived],
         "hand_all": times[hand],
         "hand_lines": lines,
+        "derived_instructions": counted[derived],
+        "hand_instructions": counted[hand],
     }

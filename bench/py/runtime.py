@@ -1,7 +1,13 @@
 """At run time: bench/runtime built in release mode and run; its lines
-`case kind nanoseconds` (medians over rounds) become a table of ratios."""
+`case kind nanoseconds` (medians over rounds) become a table of ratios.
 
-from common import BENCH, OUT, log, run
+Where `perf` can count, every case and kind also runs once on its own under
+`perf stat`, less a run that only sets up (kind `none`): the instructions the
+loop itself retires. Time varies here from one run of the very same code to the
+next by more than the few per cent that separate derived from hand-written
+forwarding; instruction counts do not."""
+
+from common import BENCH, OUT, instructions, log, run
 
 KINDS = ["direct", "derived", "hand", "boxed"]
 
@@ -11,28 +17,47 @@ def bench(rounds=7):
     log("runtime: building bench/runtime (release)")
     run(["cargo", "build", "--release", "--offline", "--quiet"], cwd=BENCH / "runtime",
         env={"CARGO_TARGET_DIR": str(target)})
+    binary = target / "release" / "io-forward-runtime-bench"
     log("runtime: running %d rounds" % rounds)
     # Variant 0 (in memory) is the one measured; the argument hides that from
     # the optimiser.
-    text = run([str(target / "release" / "io-forward-runtime-bench"), "0", str(rounds)],
-               capture=True)
+    text = run([str(binary), "0", str(rounds)], capture=True)
     results = {}
     for line in text.splitlines():
         case, kind, ns = line.split()
-        results.setdefault(case, {})[kind] = int(ns)
+        results.setdefault(case, {})[kind] = {"ns": int(ns)}
+    log("runtime: counting instructions")
+    for case, kinds in results.items():
+        setup = instructions([binary, "0", "1", case, "none"])
+        if setup is None:
+            log("runtime: perf cannot count instructions here; times only")
+            break
+        for kind, cell in kinds.items():
+            cell["instructions"] = instructions([binary, "0", "1", case, kind]) - setup
     return results
 
 
 def rows(results):
     out = []
     for case, t in results.items():
+        derived, hand = t["derived"], t["hand"]
+        if "instructions" in derived:
+            counted = [
+                "%.1f M" % (derived["instructions"] / 1e6),
+                "%.4f" % (derived["instructions"] / hand["instructions"]),
+            ]
+        else:
+            counted = ["n/a", "n/a"]
         out.append(
             [case]
-            + ["%.1f" % (t[k] / 1e6) for k in KINDS]
-            + ["%.3f" % (t["derived"] / t["hand"]), "%.2f×" % (t["boxed"] / t["derived"])]
+            + ["%.1f" % (t[k]["ns"] / 1e6) for k in KINDS]
+            + ["%.3f" % (derived["ns"] / hand["ns"])]
+            + counted
+            + ["%.2f×" % (t["boxed"]["ns"] / derived["ns"])]
         )
     return out
 
 
 HEADERS = ["case", "direct ms", "derived ms", "hand match ms", "Box<dyn> ms",
-           "derived / hand", "Box<dyn> / derived"]
+           "derived / hand (time)", "derived instructions", "derived / hand (instructions)",
+           "Box<dyn> / derived"]

@@ -7,6 +7,11 @@
 //! crate is never built by the oldest supported compiler) keeps results and
 //! inputs opaque. Each case runs `rounds` times, the kinds interleaved, and the
 //! median is printed, one line per case: `case kind nanoseconds`.
+//!
+//! Given a case and a kind as well (`<variant> <rounds> <case> <kind>`), it runs
+//! only that one, so that a counter outside (`perf stat`) sees nothing else;
+//! the kind `none` builds the four holders and runs nothing, which is the cost
+//! that every single run shares.
 
 use std::hint::black_box;
 use std::io::{BufRead, BufReader, Read, Write};
@@ -297,7 +302,11 @@ fn main() {
                 0 => time(|| $f(d)),
                 1 => time(|| $f(e)),
                 2 => time(|| $f(h)),
-                _ => time(|| $f(x)),
+                3 => time(|| $f(x)),
+                _ => {
+                    black_box((d, e, h, x));
+                    0
+                }
             }
         }};
     }
@@ -318,6 +327,21 @@ fn main() {
             timed_kind!(k, readers(b, v), read_all)
         }),
     ];
+    if let Some(only) = args.next() {
+        let kind = args.next().unwrap_or_default();
+        let k = match kinds.iter().position(|k| *k == kind) {
+            Some(k) => k,
+            None if kind == "none" => kinds.len(),
+            None => panic!("unknown kind {:?}: one of {:?} or none", kind, kinds),
+        };
+        let (name, run) = cases
+            .iter()
+            .find(|(name, _)| *name == only)
+            .unwrap_or_else(|| panic!("unknown case {:?}", only));
+        let times: Vec<u128> = (0..rounds).map(|_| run(bytes, lines, variant, k)).collect();
+        println!("{} {} {}", name, kind, median(times));
+        return;
+    }
     for (name, run) in cases.iter() {
         let mut times: Vec<Vec<u128>> = vec![Vec::new(); kinds.len()];
         for round in 0..rounds {
