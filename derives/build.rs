@@ -21,6 +21,17 @@ fn main() {
                 recursive: false,
             },
         ],
+        // The derives hand the engine their traits as tokens, never as text:
+        // the text entry point and the lexer behind it are a tenth of the C++
+        // to compile and would go unused.
+        exclude: &[
+            engine.join("src/bridge/derive_trait_entry.cpp"),
+            engine.join("src/lib/derive_from_text.cpp"),
+            engine.join("src/tokens/lexer.cpp"),
+            engine.join("src/tokens/literal_check.cpp"),
+            engine.join("src/tokens/unicode.cpp"),
+            engine.join("src/tokens/unicode_tables.cpp"),
+        ],
         include_dirs: &[engine.join("src"), engine.join("include"), root.join("src")],
         build_files: &[root.join("build.rs"), root.join("build").join("engine.rs")],
     });

@@ -22,6 +22,20 @@ if cargo clippy --version >/dev/null 2>&1; then
 else
   echo "test.sh: cargo clippy is not available with this toolchain; skipping the lint step" >&2
 fi
+# Formatting, where the tools are installed: rustfmt for the Rust code,
+# clang-format (.clang-format) for every C++ file of the project.
+if cargo fmt --version >/dev/null 2>&1; then
+  cargo fmt --all -- --check
+  cargo fmt --manifest-path bench/runtime/Cargo.toml -- --check
+else
+  echo "test.sh: rustfmt is not available with this toolchain; skipping its check" >&2
+fi
+if command -v clang-format >/dev/null 2>&1; then
+  find bench derives engine fuzz leaks tools -name target -prune -o \
+    \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+else
+  echo "test.sh: clang-format is not installed; skipping its check" >&2
+fi
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-sanitize -DIOFWD_SANITIZE=ON

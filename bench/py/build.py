@@ -9,6 +9,7 @@ baseline reaches Debian's packaged sources (librust-syn-dev and friends)
 through a directory source in its copy's .cargo/config.toml.
 """
 
+import re
 import shutil
 import subprocess
 import time
@@ -70,7 +71,12 @@ def bench_crates(jobs_list, rounds=3):
 # --- The engine alone, compiled in several ways --------------------------------
 
 def engine_sources():
-    files = sorted((ROOT / "engine" / "src").rglob("*.cpp"))
+    """The C++ files a build of the derive crate compiles: its build script's
+    `exclude` entries are left out, read from the script itself."""
+    excluded = {ROOT / "engine" / rel
+                for rel in re.findall(r'engine\.join\("([^"]+\.cpp)"\)',
+                                      (ROOT / "derives" / "build.rs").read_text())}
+    files = [f for f in sorted((ROOT / "engine" / "src").rglob("*.cpp")) if f not in excluded]
     files += sorted((ROOT / "derives" / "src").glob("*.cpp"))
     return files
 

@@ -28,6 +28,8 @@ mod engine_build {
         /// Linked as `static=<name>`; the archive is `lib<name>.a` in OUT_DIR.
         pub name: &'a str,
         pub sources: &'a [Sources],
+        /// Files under `sources` that are not compiled.
+        pub exclude: &'a [PathBuf],
         /// Passed as `-I`, in order; their files are watched like the sources.
         pub include_dirs: &'a [PathBuf],
         /// The build script and whatever it includes.
@@ -65,6 +67,9 @@ mod engine_build {
         let mut jobs = Vec::new();
         for (tree, sources) in lib.sources.iter().enumerate() {
             for source in files_under(&sources.dir, sources.recursive, &["cpp"]) {
+                if lib.exclude.contains(&source) {
+                    continue;
+                }
                 // Mirroring each tree's layout keeps equal file names in
                 // different directories apart.
                 let rel = source
@@ -76,6 +81,12 @@ mod engine_build {
         }
         if jobs.is_empty() {
             panic!("no C++ sources found for {}", lib.name);
+        }
+        // A stale entry would otherwise go unnoticed once its file moved.
+        for file in lib.exclude {
+            if !file.is_file() {
+                panic!("{}: excluded source {} does not exist", lib.name, file.display());
+            }
         }
 
         let (cxx, cxx_args) = tool("CXX", "c++");

@@ -13,6 +13,8 @@ fn main() {
             dir: engine.join("src"),
             recursive: true,
         }],
+        // All of it: this front end hands the engine its traits as text.
+        exclude: &[],
         include_dirs: &[engine.join("src"), engine.join("include")],
         build_files: &[
             root.join("build.rs"),

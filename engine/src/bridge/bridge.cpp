@@ -170,33 +170,6 @@ std::unique_ptr<Storage> convert_and_run(const iofwd_stream* input,
   return storage;
 }
 
-std::string_view text_arg(const char* text, size_t len, const char* what) {
-  if (len == 0) return {};
-  if (text == nullptr) abort_derive(std::string("io-forward: null ") + what);
-  return std::string_view(text, len);
-}
-
-void derive_trait(const iofwd_stream* input, const char* path, size_t path_len,
-                  const char* definition, size_t definition_len, const char* const* assoc_names,
-                  const size_t* assoc_lens, size_t n_assoc, iofwd_output* out) noexcept {
-  guarded(out, [&] {
-    const std::string_view path_text = text_arg(path, path_len, "trait path");
-    const std::string_view definition_text =
-        text_arg(definition, definition_len, "trait definition");
-    if (n_assoc != 0 && (assoc_names == nullptr || assoc_lens == nullptr))
-      abort_derive("io-forward: null associated type names");
-    std::vector<std::string> assoc;
-    assoc.reserve(n_assoc);
-    for (size_t i = 0; i < n_assoc; ++i)
-      assoc.emplace_back(text_arg(assoc_names[i], assoc_lens[i], "associated type name"));
-    // parse_input runs the step at most once, so it may take the names.
-    const detail::ExpansionStep step = [&](ast::EnumData data) {
-      return detail::derive_from_text(data, path_text, definition_text, std::move(assoc));
-    };
-    return convert_and_run(input, step);
-  });
-}
-
 void output_free(iofwd_output* out) noexcept {
   if (out == nullptr) return;
   delete static_cast<Storage*>(out->internal);
@@ -282,14 +255,11 @@ void run_derive(const iofwd_stream* input, const detail::ExpansionStep& step,
   guarded(out, [&] { return convert_and_run(input, step); });
 }
 
-}  // namespace iofwd::bridge
-
-extern "C" void iofwd_derive_trait(const iofwd_stream* input, const char* path, size_t path_len,
-                                   const char* definition, size_t definition_len,
-                                   const char* const* assoc_names, const size_t* assoc_lens,
-                                   size_t n_assoc, iofwd_output* out) {
-  iofwd::bridge::derive_trait(input, path, path_len, definition, definition_len, assoc_names,
-                              assoc_lens, n_assoc, out);
+void run_derive(const iofwd_stream* input, const std::function<detail::ExpansionStep()>& prepare,
+                iofwd_output* out) noexcept {
+  guarded(out, [&] { return convert_and_run(input, prepare()); });
 }
+
+}  // namespace iofwd::bridge
 
 extern "C" void iofwd_output_free(iofwd_output* out) { iofwd::bridge::output_free(out); }

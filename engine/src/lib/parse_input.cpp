@@ -1,9 +1,8 @@
 // The pipeline every derive runs, the compile-error form, and the expansion
-// step for traits given as text.
+// step for traits given as tokens.
 #include "lib/parse_input.h"
 
 #include "parse/enum_impl.h"
-#include "tokens/lexer.h"
 
 namespace iofwd::detail {
 
@@ -77,16 +76,6 @@ TokenStream parse_input(TokenStream input, const ExpansionStep& step) {
   if (!data) return to_compile_error(std::move(data).error());
   if (!ps.eof()) return to_compile_error(ps.error("unexpected token"));
   return step(std::move(data).value());
-}
-
-TokenStream derive_from_text(const ast::EnumData& data, std::string_view path,
-                             std::string_view definition,
-                             std::vector<std::string> supertrait_assoc_types) {
-  Result<TokenStream> path_tokens = tokens::lex(path);
-  if (!path_tokens) abort_derive(path_tokens.error().first().text);
-  Result<TokenStream> def_tokens = tokens::lex(definition);
-  if (!def_tokens) abort_derive(def_tokens.error().first().text);
-  return derive_from_tokens(data, *path_tokens, *def_tokens, std::move(supertrait_assoc_types));
 }
 
 TokenStream derive_from_tokens(const ast::EnumData& data, const TokenStream& path,

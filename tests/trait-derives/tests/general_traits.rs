@@ -2,7 +2,10 @@
 
 // Deliberate: `self: &mut Self` is a receiver form the engine must accept,
 // and `last` is called to run the trait's default through the enum.
-#![allow(clippy::needless_arbitrary_self_type, clippy::double_ended_iterator_last)]
+#![allow(
+    clippy::needless_arbitrary_self_type,
+    clippy::double_ended_iterator_last
+)]
 
 use io_forward_trait_derives::{DoubleEndedIterator, Iterator, Visit};
 
