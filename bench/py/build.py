@@ -42,11 +42,15 @@ def prepare():
     return ours, baseline
 
 
-def clean_build(crate, jobs, env=None):
+def clean_build(crate, jobs):
     target = crate / "target"
     if target.exists():
         shutil.rmtree(target)
-    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=crate, env=env)
+    # Non-incremental, as cargo builds a crate that comes from a registry: each
+    # crate here is its own workspace's root, which cargo would otherwise build
+    # incrementally (for io-forward's build script alone that is 0.7 s more).
+    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=crate,
+                 env={"CARGO_INCREMENTAL": "0"})
 
 
 def bench_crates(jobs_list, rounds=3):
