@@ -7,7 +7,8 @@
 // same way before it is handed back, so a host can rebuild it without checks of
 // its own deciding memory safety. Nothing thrown gets past this file: the
 // extern "C" functions have no exception specifier in the public header, so
-// they forward to noexcept functions that catch everything.
+// they forward to noexcept functions that catch everything (as does the text
+// entry point in derive_trait_entry.cpp, through run_derive).
 #include "bridge/bridge.h"
 
 #include <cstdint>

@@ -25,23 +25,36 @@ extern "C" void iofwd_derive_trait(const iofwd_stream* input, const char* path, 
                                    const char* const* assoc_names, const size_t* assoc_lens,
                                    size_t n_assoc, iofwd_output* out) {
   using iofwd::bridge::text_arg;
-  std::string_view path_text;
-  std::string_view definition_text;
-  std::vector<std::string> assoc;
+  struct Args {
+    const char* path;
+    size_t path_len;
+    const char* definition;
+    size_t definition_len;
+    const char* const* assoc_names;
+    const size_t* assoc_lens;
+    size_t n_assoc;
+    std::string_view path_text;
+    std::string_view definition_text;
+    std::vector<std::string> assoc;
+  } args{path, path_len, definition, definition_len, assoc_names, assoc_lens, n_assoc, {}, {}, {}};
+  // Only a pointer is captured: a std::function keeps a callable that small
+  // in place, so making it allocates nothing and cannot throw out here.
+  Args* a = &args;
   iofwd::bridge::run_derive(
       input,
-      [&]() -> iofwd::detail::ExpansionStep {
-        path_text = text_arg(path, path_len, "trait path");
-        definition_text = text_arg(definition, definition_len, "trait definition");
-        if (n_assoc != 0 && (assoc_names == nullptr || assoc_lens == nullptr))
+      [a]() -> iofwd::detail::ExpansionStep {
+        a->path_text = text_arg(a->path, a->path_len, "trait path");
+        a->definition_text = text_arg(a->definition, a->definition_len, "trait definition");
+        if (a->n_assoc != 0 && (a->assoc_names == nullptr || a->assoc_lens == nullptr))
           iofwd::abort_derive("io-forward: null associated type names");
-        assoc.reserve(n_assoc);
-        for (size_t i = 0; i < n_assoc; ++i)
-          assoc.emplace_back(text_arg(assoc_names[i], assoc_lens[i], "associated type name"));
+        a->assoc.reserve(a->n_assoc);
+        for (size_t i = 0; i < a->n_assoc; ++i)
+          a->assoc.emplace_back(
+              text_arg(a->assoc_names[i], a->assoc_lens[i], "associated type name"));
         // parse_input runs the step at most once, so it may take the names.
-        return [&](iofwd::ast::EnumData data) {
-          return iofwd::detail::derive_from_text(data, path_text, definition_text,
-                                                 std::move(assoc));
+        return [a](iofwd::ast::EnumData data) {
+          return iofwd::detail::derive_from_text(data, a->path_text, a->definition_text,
+                                                 std::move(a->assoc));
         };
       },
       out);
