@@ -6,10 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
 
-# What only the benchmarks need: Google Benchmark, Python, and Debian's syn,
-# quote and proc-macro2 sources for the build-time baseline.
+# What only the benchmarks need: Google Benchmark, Python, perf (instruction
+# counts; without it, or where the kernel does not let it count, the tables
+# give times only), and Debian's syn, quote and proc-macro2 sources for the
+# build-time baseline.
 bench_missing=()
-for pkg in libbenchmark-dev python3 librust-syn-dev librust-quote-dev librust-proc-macro2-dev; do
+for pkg in libbenchmark-dev python3 linux-perf librust-syn-dev librust-quote-dev librust-proc-macro2-dev; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     bench_missing+=("$pkg")
   fi
