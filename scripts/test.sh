@@ -36,6 +36,10 @@ if command -v clang-format >/dev/null 2>&1; then
 else
   echo "test.sh: clang-format is not installed; skipping its check" >&2
 fi
+# The published crate must build on its own: cargo packs it (the engine
+# included, through the derives/engine symlink) and builds the packed copy.
+# --allow-dirty: what is checked is the working tree, committed or not.
+cargo package -p io-forward --offline --allow-dirty --quiet
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-sanitize -DIOFWD_SANITIZE=ON
