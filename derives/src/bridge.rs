@@ -272,9 +272,7 @@ impl Flat {
                     trees.push(original.clone());
                     i = group_end;
                 } else {
-                    // A group's entry count bounds its number of trees.
-                    let inner = Vec::with_capacity(token.size as usize);
-                    stack.push((std::mem::replace(&mut trees, inner), i, end));
+                    stack.push((std::mem::take(&mut trees), i, end));
                     end = group_end;
                     i += 1;
                 }
