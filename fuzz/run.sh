@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang and fuzzes the whole pipeline.
+# Builds a libFuzzer target with clang and fuzzes it.
 #
-#   fuzz/run.sh SECONDS [WORKERS]
+#   fuzz/run.sh SECONDS [WORKERS] [TARGET]
 #
+# TARGET is `pipeline` (the default: arbitrary items through the four I/O
+# derives) or `trait` (arbitrary trait definitions through the text entry
+# point).
 # One worker stops at the first broken invariant (the test command's short
 # run); several fork workers keep going past crashes (the long runs), so one
 # bug does not hide the next. The corpus grows in build-fuzz/corpus across
 # runs; crashing inputs land in build-fuzz/artifacts (IOFWD_FUZZ_BUILD picks
-# another directory), to be minimised and
-# copied into fuzz/regressions/. Exits 0 with a message when clang or its
+# another directory), to be minimised and copied into fuzz/regressions/. The
+# trait target keeps corpus-trait, artifacts-trait and fuzz/trait_regressions. Exits 0 with a message when clang or its
 # fuzzing runtime is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:?usage: fuzz/run.sh SECONDS [WORKERS]}"
 workers="${2:-1}"
+target="${3:-pipeline}"
+case "$target" in
+  pipeline) suffix="" seed_args=() regressions=fuzz/regressions ;;
+  trait) suffix="-trait" seed_args=(--trait) regressions=fuzz/trait_regressions ;;
+  *)
+    echo "fuzz/run.sh: unknown target $target (pipeline or trait)" >&2
+    exit 2
+    ;;
+esac
 cxx="${IOFWD_FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz/run.sh: $cxx not found, skipping the fuzz run" >&2
@@ -34,9 +46,9 @@ fi
 # for every job, so a rebuild under them would change what they run.
 build="${IOFWD_FUZZ_BUILD:-build-fuzz}"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DIOFWD_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(( workers > 4 ? workers : 4 ))" --target fuzz_pipeline >/dev/null
-python3 fuzz/seeds.py "$build/seeds"
-mkdir -p "$build/corpus" "$build/artifacts"
+cmake --build "$build" -j "$(( workers > 4 ? workers : 4 ))" --target "fuzz_$target" >/dev/null
+python3 fuzz/seeds.py "$build/seeds$suffix" "${seed_args[@]}"
+mkdir -p "$build/corpus$suffix" "$build/artifacts$suffix"
 
 args=(
   -max_total_time="$seconds"
@@ -44,11 +56,15 @@ args=(
   -timeout=10
   -rss_limit_mb=2048
   -dict=fuzz/rust.dict
-  -artifact_prefix="$build/artifacts/"
+  -artifact_prefix="$build/artifacts$suffix/"
   -print_final_stats=1
 )
 if [ "$workers" -gt 1 ]; then
   args+=(-fork="$workers" -ignore_crashes=1)
 fi
+dirs=("$build/corpus$suffix" "$build/seeds$suffix")
+if [ -d "$regressions" ]; then
+  dirs+=("$regressions")
+fi
 # The first directory receives new inputs; the others only seed the run.
-exec "$build/fuzz/fuzz_pipeline" "${args[@]}" "$build/corpus" "$build/seeds" fuzz/regressions
+exec "$build/fuzz/fuzz_$target" "${args[@]}" "${dirs[@]}"

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the fuzz target's seed corpus into the directory given as argument.
+"""Writes a fuzz target's seed corpus into the directory given as argument.
 
-Seeds come from the tests, so that new fixtures seed the fuzzer without
-anyone remembering to: every compile-fail and accept fixture whole, every enum
-item cut out of them, and every C++ string literal in the engine's tests that
-holds an enum. Seeds are named by their content's hash, so reruns add nothing
+  seeds.py DIR            the pipeline target's seeds: items
+  seeds.py DIR --trait    the trait target's seeds: path, names, definition
+
+Seeds come from the sources and tests, so that new fixtures seed the fuzzer
+without anyone remembering to. For the pipeline: every compile-fail and accept
+fixture whole, every enum item cut out of them, and every C++ string literal in
+the engine's tests that holds an enum. For the trait target: the four I/O
+definitions with their paths, the test front end's traits, and every trait
+definition in the engine's tests, each also with `Item` as a supertrait
+associated type. Seeds are named by their content's hash, so reruns add nothing
 twice.
 """
 import hashlib
@@ -54,10 +60,40 @@ def decode(s):
     return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t", "0": "\0"}.get(m.group(1), m.group(1)), s)
 
 
+def is_definition(s):
+    return re.match(r"\s*(?:pub\s+)?(?:unsafe\s+)?trait\b", s) is not None
+
+
+RUST_DERIVE = re.compile(r'derive\(\s*input,\s*"([^"]*)",\s*"([^"]*)",\s*&\[([^\]]*)\]', re.S)
+
+
+def trait_seeds():
+    """(path, associated type names, definition) triples."""
+    path = None
+    for s in cpp_strings((ROOT / "derives" / "src" / "io_trait_definitions.h").read_text(encoding="utf-8")):
+        if s.startswith("::"):
+            path = s
+        elif is_definition(s) and path:
+            yield path, "", s
+    for m in RUST_DERIVE.finditer((ROOT / "tests" / "trait-derives" / "src" / "lib.rs").read_text(encoding="utf-8")):
+        names = " ".join(re.findall(r'"([^"]*)"', m.group(3)))
+        yield m.group(1), names, m.group(2)
+    for f in sorted((ROOT / "engine" / "tests").glob("*.cpp")):
+        for s in cpp_strings(f.read_text(encoding="utf-8")):
+            if is_definition(s):
+                yield "Tr", "", s
+
+
 def main():
     out = pathlib.Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     seeds = set()
+    if sys.argv[2:] == ["--trait"]:
+        for path, names, definition in trait_seeds():
+            seeds.add(f"{path}\n{names}\n{definition}")
+            seeds.add(f"{path}\nItem\n{definition}")
+        write(out, seeds)
+        return
     for f in sorted((ROOT / "derives" / "tests" / "ui").rglob("*.rs")):
         text = f.read_text(encoding="utf-8")
         seeds.add(text)
@@ -66,6 +102,10 @@ def main():
         for s in cpp_strings(f.read_text(encoding="utf-8")):
             if "enum" in s:
                 seeds.add(s)
+    write(out, seeds)
+
+
+def write(out, seeds):
     for s in seeds:
         data = s.encode("utf-8")
         if len(data) <= 64 * 1024:

@@ -375,6 +375,22 @@ TEST(DeriveTrait, FirstFailingMethodDecides) {
             "abort: method `b` has no receiver");
 }
 
+TEST(DeriveTrait, SupertraitAssociatedTypeNamesAreSingleIdentifiers) {
+  // The names are spliced into the impl as given: anything but one identifier
+  // would reach the compiler as tokens nobody wrote, or as text that is not
+  // UTF-8.
+  const char* def = "trait DoubleEnded: Iterator { }";
+  EXPECT_NE(derive("enum E<A, B> { X(A), Y(B) }", def, "DoubleEnded", {"r#type"})
+                .find(flat("B: DoubleEnded<r#type = <A as Iterator>::r#type>")),
+            std::string::npos);
+  for (const char* name : {"", " Item", "Item ", "Item /* c */", "A B", "Item>", "r#", "_", "type",
+                           "Self", "1", "\"x\"", "Op\x91\xc5on"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(derive("enum E { A(File) }", def, "DoubleEnded", {name}),
+              std::string("abort: io-forward: `") + name + "` is not an associated type name");
+  }
+}
+
 TEST(DeriveTrait, CreatedTokensOnTheCallSiteCopiedOnesKeepTheirSpans) {
   testing::Lexed in = testing::lex_ok("enum E<T> { A(T), B(File) }");
   tokens::TokenStream out = detail::parse_input(in.stream, [](ast::EnumData data) {

@@ -1,0 +1,170 @@
+// The checks that every fuzz target applies to a derive's output.
+#include "invariants.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tokens/lexer.h"
+#include "tokens/printer.h"
+
+namespace iofwd::fuzz {
+namespace {
+
+using tokens::Delimiter;
+using tokens::Kind;
+using tokens::Spacing;
+using tokens::Token;
+using tokens::TokenStream;
+
+// Kind, shape, text, character, delimiter and spacing; spans are not compared.
+bool same_shape(const Token& a, const Token& b) {
+  if (a.kind != b.kind || a.size != b.size) return false;
+  switch (a.kind) {
+    case Kind::Group:
+      return a.delimiter == b.delimiter;
+    case Kind::Punct:
+      return a.punct == b.punct && a.spacing == b.spacing;
+    case Kind::Ident:
+    case Kind::Literal:
+      return a.text == b.text;
+  }
+  return false;
+}
+
+// The same trees with Joint kept only where it means something: before more
+// punctuation on the same level that is not the `'` of a lifetime, and on the
+// `'` of a lifetime itself. The compiler's lexer reports Joint nowhere else
+// (to it a lifetime is one token, not punctuation), and a Joint elsewhere
+// changes nothing. The engine leaves such Joints where it moves tokens: a
+// return type's `>` that was joint to the trait definition's `;` now precedes
+// the method body, and a generic parameter's `,` that was joint to a `#` may
+// precede a lifetime once lifetimes are sorted first.
+std::vector<Token> meaningful_spacing(const TokenStream& s) {
+  std::vector<Token> t = s.tokens();
+  std::vector<size_t> ends;  // one past each open group
+  for (size_t i = 0; i < t.size(); ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    const size_t level_end = ends.empty() ? t.size() : ends.back();
+    if (t[i].is_group()) ends.push_back(i + 1 + t[i].size);
+    if (t[i].spacing == Spacing::Joint && !t[i].is_punct('\'')) {
+      const bool lifetime_next =
+          i + 2 < level_end && t[i + 1].is_joint('\'') && t[i + 2].is_ident();
+      const bool punct_next = i + 1 < level_end && t[i + 1].is_punct() && !lifetime_next;
+      if (!punct_next) t[i].spacing = Spacing::Alone;
+    }
+  }
+  return t;
+}
+
+// The first entry at which the two streams differ, or -1.
+long first_difference(const TokenStream& a, const TokenStream& b) {
+  const std::vector<Token> x = meaningful_spacing(a);
+  const std::vector<Token> y = meaningful_spacing(b);
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+    if (!same_shape(x[i], y[i])) return static_cast<long>(i);
+  return x.size() == y.size() ? -1 : static_cast<long>(std::min(x.size(), y.size()));
+}
+
+// Reads the engine's output back, whose span handles must all be ones the
+// engine was given.
+TokenStream unflatten(const char* derive, const iofwd_stream& s, size_t input_len) {
+  for (size_t i = 0; i < s.len; ++i)
+    if (s.tokens[i].span > input_len) fail(derive, "output carries a span handle it was not given");
+  return bridge::from_host(s, "output");
+}
+
+bool is_punct(const Token& t, char c, Spacing s) {
+  return t.kind == Kind::Punct && t.punct == c && t.spacing == s;
+}
+
+// `::core::compile_error! { "…" }`, exactly: nine entries in eight trees.
+bool is_compile_error(const TokenStream& s) {
+  const std::vector<Token>& t = s.tokens();
+  return t.size() == 9 && is_punct(t[0], ':', Spacing::Joint) &&
+         is_punct(t[1], ':', Spacing::Alone) && t[2].is_ident("core") &&
+         is_punct(t[3], ':', Spacing::Joint) && is_punct(t[4], ':', Spacing::Alone) &&
+         t[5].is_ident("compile_error") && is_punct(t[6], '!', Spacing::Alone) &&
+         t[7].is_group(Delimiter::Brace) && t[7].size == 1 && t[8].is_literal() &&
+         t[8].text.size() >= 2 && t[8].text.front() == '"' && t[8].text.back() == '"' &&
+         t[7].span == t[8].span;
+}
+
+// One impl item: `#[automatically_derived] impl` (`unsafe impl` for an unsafe
+// trait), a header without `;` on the top level, and the brace group of its
+// body last. Returns what is wrong, or
+// nullptr.
+const char* impl_problem(const TokenStream& s) {
+  tokens::Cursor c = s.cursor();
+  if (c.eof() || !c->is_punct('#')) return "output is neither an error nor an attribute";
+  c = c.next();
+  if (c.eof() || !c->is_group(Delimiter::Bracket) || c.inner().count() != 1 ||
+      !c.inner()->is_ident("automatically_derived"))
+    return "the impl does not start with #[automatically_derived]";
+  c = c.next();
+  if (!c.eof() && c->is_ident("unsafe")) c = c.next();
+  if (c.eof() || !c->is_ident("impl")) return "no `impl` after the attribute";
+  tokens::Cursor last = c;
+  for (; !c.eof(); c = c.next()) {
+    if (c->is_punct(';')) return "more than one item in the output";
+    last = c;
+  }
+  if (!last->is_group(Delimiter::Brace)) return "the impl does not end with its body";
+  return nullptr;
+}
+
+}  // namespace
+
+void fail(const char* derive, const std::string& what) {
+  std::fprintf(stderr, "invariant broken (%s): %s\n", derive, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void check_reprints(const char* derive, const tokens::TokenStream& stream) {
+  const std::string text = tokens::print(stream);
+  Result<tokens::TokenStream> again = tokens::lex(text);
+  if (!again)
+    fail(derive, "printed text does not lex: " + again.error().first().text + "\n" + text);
+  const long at = first_difference(stream, *again);
+  if (at >= 0)
+    fail(derive, "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + text);
+}
+
+bridge::HostStream flatten(const tokens::TokenStream& stream) {
+  bridge::HostStream flat = bridge::to_host(stream);
+  for (size_t i = 0; i < flat.tokens.size(); ++i)
+    flat.tokens[i].span = static_cast<uint32_t>(i + 1);
+  return flat;
+}
+
+Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input) {
+  Outcome outcome;
+  if (out.abort_message != nullptr) {
+    outcome.kind = Outcome::Abort;
+    outcome.message.assign(out.abort_message, out.abort_message_len);
+    if (out.stream.tokens != nullptr || out.stream.len != 0)
+      fail(derive, "an abort that also returned tokens");
+  }
+  TokenStream result;
+  if (outcome.kind != Outcome::Abort) result = unflatten(derive, out.stream, input.tokens.size());
+  iofwd_output_free(&out);
+  if (out.internal != nullptr || out.stream.tokens != nullptr || out.abort_message != nullptr)
+    fail(derive, "iofwd_output_free left the output set");
+  if (outcome.kind == Outcome::Abort) {
+    if (outcome.message.empty()) fail(derive, "an abort without a message");
+    return outcome;
+  }
+
+  if (is_compile_error(result)) {
+    outcome.kind = Outcome::Error;
+    outcome.message = result.tokens()[8].text;
+  } else if (const char* problem = impl_problem(result)) {
+    fail(derive, std::string(problem) + ":\n" + tokens::print(result));
+  }
+  check_reprints(derive, result);
+  return outcome;
+}
+
+}  // namespace iofwd::fuzz

@@ -1,0 +1,40 @@
+// What every fuzz target checks about one derive call through the C ABI.
+//
+// Each violation prints what broke and aborts, which libFuzzer records as a
+// crash; the replay driver runs the same checks over the regression corpora.
+#pragma once
+
+#include <string>
+
+#include "bridge/host_stream.h"
+#include "io_forward/bridge.h"
+#include "tokens/token.h"
+
+namespace iofwd::fuzz {
+
+// Inputs larger than any enum or trait a user writes by hand only slow the
+// search down.
+constexpr size_t kMaxInput = 64 * 1024;
+
+[[noreturn]] void fail(const char* derive, const std::string& what);
+
+// Printing must give text that lexes back to the same trees.
+void check_reprints(const char* derive, const tokens::TokenStream& stream);
+
+// The lexed input as the Rust bridge flattens the compiler's stream: entry i
+// gets span handle i + 1.
+bridge::HostStream flatten(const tokens::TokenStream& stream);
+
+// What a derive call gave, once checked.
+struct Outcome {
+  enum Kind { Abort, Error, Impl } kind = Impl;
+  std::string message;  // the abort message, or the compile error's literal
+};
+
+// Checks and frees `out`, the output of a call on `input`: an abort with a
+// message, exactly one compile-error invocation, or one impl item; span
+// handles only from the input; printed text that lexes to the same tokens;
+// nothing left set by iofwd_output_free.
+Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input);
+
+}  // namespace iofwd::fuzz
