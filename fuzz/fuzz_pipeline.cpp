@@ -6,6 +6,7 @@
 // (entry i gets span handle i + 1) and handed to each derive's C entry point,
 // so the bridge's checks and conversions run exactly as inside the compiler.
 // The four trait definitions are the crate's own, so no input may abort.
+// `$[ … ]` in the input stands for an invisible group (see invariants.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lexed) return 0;
   iofwd::fuzz::check_reprints("lexer", *lexed);
 
-  const iofwd::bridge::HostStream flat = iofwd::fuzz::flatten(*lexed);
+  const iofwd::bridge::HostStream flat =
+      iofwd::fuzz::flatten(iofwd::fuzz::mark_invisible_groups(*lexed));
   struct Derive {
     const char* name;
     void (*entry)(const iofwd_stream*, iofwd_output*);

@@ -58,9 +58,46 @@ std::vector<Token> meaningful_spacing(const TokenStream& s) {
   return t;
 }
 
+enum class Regroup { MarkInvisible, DropInvisible };
+
+// A copy of the trees of `s` in which `$[ … ]` becomes an invisible group on
+// the brackets' span, or in which every invisible group gives way to its
+// contents (what printing keeps of it).
+TokenStream regroup(const TokenStream& s, Regroup mode) {
+  const std::vector<Token>& t = s.tokens();
+  TokenStream out;
+  out.reserve(t.size());
+  struct Open {
+    size_t index;  // in `out`
+    size_t end;    // one past the group's entries in `t`
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < t.size(); ++i) {
+    while (!open.empty() && open.back().end == i) {
+      out.close_group(open.back().index);
+      open.pop_back();
+    }
+    const size_t level_end = open.empty() ? t.size() : open.back().end;
+    Delimiter d = t[i].delimiter;
+    if (mode == Regroup::MarkInvisible && t[i].is_punct('$') && i + 1 < level_end &&
+        t[i + 1].is_group(Delimiter::Bracket)) {
+      ++i;
+      d = Delimiter::None;
+    } else if (mode == Regroup::DropInvisible && t[i].is_group(Delimiter::None)) {
+      continue;
+    }
+    if (t[i].is_group())
+      open.push_back(Open{out.open_group(d, t[i].span), i + 1 + t[i].size});
+    else
+      out.push_raw(t[i]);
+  }
+  for (; !open.empty(); open.pop_back()) out.close_group(open.back().index);
+  return out;
+}
+
 // The first entry at which the two streams differ, or -1.
 long first_difference(const TokenStream& a, const TokenStream& b) {
-  const std::vector<Token> x = meaningful_spacing(a);
+  const std::vector<Token> x = meaningful_spacing(regroup(a, Regroup::DropInvisible));
   const std::vector<Token> y = meaningful_spacing(b);
   for (size_t i = 0; i < x.size() && i < y.size(); ++i)
     if (!same_shape(x[i], y[i])) return static_cast<long>(i);
@@ -130,6 +167,10 @@ void check_reprints(const char* derive, const tokens::TokenStream& stream) {
   const long at = first_difference(stream, *again);
   if (at >= 0)
     fail(derive, "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + text);
+}
+
+tokens::TokenStream mark_invisible_groups(const tokens::TokenStream& lexed) {
+  return regroup(lexed, Regroup::MarkInvisible);
 }
 
 bridge::HostStream flatten(const tokens::TokenStream& stream) {

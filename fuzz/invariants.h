@@ -18,8 +18,14 @@ constexpr size_t kMaxInput = 64 * 1024;
 
 [[noreturn]] void fail(const char* derive, const std::string& what);
 
-// Printing must give text that lexes back to the same trees.
+// Printing must give text that lexes back to the same trees, invisible groups
+// aside: their contents print inline.
 void check_reprints(const char* derive, const tokens::TokenStream& stream);
+
+// The lexer never makes an invisible group, yet a macro's fragments (`$t:ty`,
+// `$v:vis`, `$e:expr`) reach a derive as exactly that: so in fuzz inputs,
+// `$[ … ]` stands for one, made here on the brackets' span.
+tokens::TokenStream mark_invisible_groups(const tokens::TokenStream& lexed);
 
 // The lexed input as the Rust bridge flattens the compiler's stream: entry i
 // gets span handle i + 1.

@@ -6,8 +6,9 @@
 
 Seeds come from the sources and tests, so that new fixtures seed the fuzzer
 without anyone remembering to. For the pipeline: every compile-fail and accept
-fixture whole, every enum item cut out of them, and every C++ string literal in
-the engine's tests that holds an enum. For the trait target: the four I/O
+fixture whole, every enum item cut out of them, every C++ string literal in
+the engine's tests that holds an enum, and the macro fragments of the fixtures
+written with `$[ … ]`, which the target turns into invisible groups. For the trait target: the four I/O
 definitions with their paths, the test front end's traits, and every trait
 definition in the engine's tests, each also with `Item` as a supertrait
 associated type. Seeds are named by their content's hash, so reruns add nothing
@@ -60,6 +61,18 @@ def decode(s):
     return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t", "0": "\0"}.get(m.group(1), m.group(1)), s)
 
 
+# tests/ui/pass/macro_fragments.rs as the derive receives it.
+INVISIBLE_GROUPS = [
+    "$[pub] enum Public { A(Cursor<Vec<u8>>) }",
+    "$[] enum Private { A(Cursor<Vec<u8>>) }",
+    "pub enum WithLifetime<$['q]> { A(&$['q] mut Cursor<Vec<u8>>) }",
+    '#[$[doc = "x"]] pub enum WithMetaAndPath { #[$[doc = "x"]] A($[std::io::Cursor<Vec<u8>>]) }',
+    "pub enum GenericParts<T: $[Clone] + $['static] = $[u8], const N: usize = { $[3] }>"
+    " where $[Vec<T>]: Send { A(std::io::Cursor<[T; N]>), B(Cursor<Vec<u8>>) }",
+    "enum E<'a, R, W> { A($[R]), B($[&'a mut W]) = $[1 + 2] }",
+]
+
+
 def is_definition(s):
     return re.match(r"\s*(?:pub\s+)?(?:unsafe\s+)?trait\b", s) is not None
 
@@ -102,6 +115,7 @@ def main():
         for s in cpp_strings(f.read_text(encoding="utf-8")):
             if "enum" in s:
                 seeds.add(s)
+    seeds.update(INVISIBLE_GROUPS)
     write(out, seeds)
 
 
