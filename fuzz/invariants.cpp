@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "syntax/attribute.h"
+#include "syntax/expr.h"
+#include "syntax/generics.h"
+#include "syntax/item_impl.h"
+#include "syntax/item_trait.h"
+#include "syntax/type.h"
 #include "tokens/lexer.h"
 #include "tokens/printer.h"
 
@@ -128,27 +134,70 @@ bool is_compile_error(const TokenStream& s) {
          t[7].span == t[8].span;
 }
 
-// One impl item: `#[automatically_derived] impl` (`unsafe impl` for an unsafe
-// trait), a header without `;` on the top level, and the brace group of its
-// body last. Returns what is wrong, or
-// nullptr.
-const char* impl_problem(const TokenStream& s) {
-  tokens::Cursor c = s.cursor();
+// The body of an impl: associated types and methods whose block holds one
+// expression, by the engine's own grammar.
+Result<syntax::Unit> check_impl_items(syntax::ParseStream ps) {
+  while (!ps.eof()) {
+    const syntax::ParseStream start = ps;
+    IOFWD_TRY(attrs, syntax::parse_outer_attributes(ps));
+    (void)attrs;
+    if (ps.peek_ident("type")) {
+      ps = start;
+      IOFWD_TRY(item, syntax::ImplItemType::parse(ps));
+      (void)item;
+      continue;
+    }
+    IOFWD_TRY(sig, syntax::Signature::parse(ps));
+    (void)sig;
+    if (!ps.peek_group(Delimiter::Brace)) return ps.expected("a method body");
+    syntax::ParseStream block = ps.inner();
+    IOFWD_TRY(body, syntax::Expr::check(block));
+    (void)body;
+    IOFWD_TRY(end, block.expect_end());
+    (void)end;
+    ps.bump();
+  }
+  return syntax::Unit{};
+}
+
+// One impl item, by the engine's own grammar: `#[automatically_derived]` first,
+// `unsafe`? `impl` generics path `for` type where-clause? and the body.
+// Returns what is wrong, or an empty string.
+std::string impl_problem(const TokenStream& s) {
+  syntax::ParseStream ps = syntax::ParseStream::of(s);
+  tokens::Cursor c = ps.cursor();
   if (c.eof() || !c->is_punct('#')) return "output is neither an error nor an attribute";
   c = c.next();
   if (c.eof() || !c->is_group(Delimiter::Bracket) || c.inner().count() != 1 ||
       !c.inner()->is_ident("automatically_derived"))
     return "the impl does not start with #[automatically_derived]";
-  c = c.next();
-  if (!c.eof() && c->is_ident("unsafe")) c = c.next();
-  if (c.eof() || !c->is_ident("impl")) return "no `impl` after the attribute";
-  tokens::Cursor last = c;
-  for (; !c.eof(); c = c.next()) {
-    if (c->is_punct(';')) return "more than one item in the output";
-    last = c;
-  }
-  if (!last->is_group(Delimiter::Brace)) return "the impl does not end with its body";
-  return nullptr;
+  auto parse = [&]() -> Result<syntax::Unit> {
+    IOFWD_TRY(attrs, syntax::parse_outer_attributes(ps));
+    (void)attrs;
+    if (ps.peek_ident("unsafe")) ps.bump();
+    if (!ps.peek_ident("impl")) return ps.expected("`impl`");
+    ps.bump();
+    IOFWD_TRY(generics, syntax::Generics::parse(ps));
+    (void)generics;
+    IOFWD_TRY(path, syntax::Path::parse(ps));
+    (void)path;
+    if (!ps.peek_ident("for")) return ps.expected("`for`");
+    ps.bump();
+    IOFWD_TRY(self_ty, syntax::Type::parse(ps));
+    (void)self_ty;
+    if (ps.peek_ident("where")) {
+      IOFWD_TRY(where_clause, syntax::WhereClause::parse(ps));
+      (void)where_clause;
+    }
+    if (!ps.peek_group(Delimiter::Brace)) return ps.expected("the impl's body");
+    IOFWD_TRY(items, check_impl_items(ps.inner()));
+    (void)items;
+    ps.bump();
+    return ps.expect_end();
+  };
+  Result<syntax::Unit> parsed = parse();
+  if (!parsed) return "the impl does not parse: " + parsed.error().first().text;
+  return {};
 }
 
 }  // namespace
@@ -201,8 +250,8 @@ Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostSt
   if (is_compile_error(result)) {
     outcome.kind = Outcome::Error;
     outcome.message = result.tokens()[8].text;
-  } else if (const char* problem = impl_problem(result)) {
-    fail(derive, std::string(problem) + ":\n" + tokens::print(result));
+  } else if (std::string problem = impl_problem(result); !problem.empty()) {
+    fail(derive, problem + ":\n" + tokens::print(result));
   }
   check_reprints(derive, result);
   return outcome;

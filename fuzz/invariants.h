@@ -38,7 +38,8 @@ struct Outcome {
 };
 
 // Checks and frees `out`, the output of a call on `input`: an abort with a
-// message, exactly one compile-error invocation, or one impl item; span
+// message, exactly one compile-error invocation, or one impl item that the
+// engine's own grammar accepts; span
 // handles only from the input; printed text that lexes to the same tokens;
 // nothing left set by iofwd_output_free.
 Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input);
