@@ -175,3 +175,14 @@ pub fn derive_second_receiver(input: TokenStream) -> TokenStream {
         &[],
     )
 }
+
+/// A supertrait associated type name that is not one identifier.
+#[proc_macro_derive(BadAssociatedTypeName)]
+pub fn derive_bad_associated_type_name(input: TokenStream) -> TokenStream {
+    derive(
+        input,
+        "crate::Broken",
+        "trait Broken: ::core::iter::Iterator {}",
+        &["Item>"],
+    )
+}

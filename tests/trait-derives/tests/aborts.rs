@@ -14,6 +14,10 @@ use support::{assert_all_ok, check, crate_dir, fixtures, par_map, Expect};
 const ABORTS: &[(&str, &str)] = &[
     ("argument_first", "method `take` has no receiver"),
     (
+        "bad_associated_type_name",
+        "io-forward: `Item>` is not an associated type name",
+    ),
+    (
         "boxed_receiver",
         "method `boxed` has unsupported receiver type: Box < Self >",
     ),
