@@ -211,7 +211,9 @@ Result<ItemTrait> ItemTrait::parse(ParseStream& ps) {
         if (depth == 0 &&
             (ps.peek_punct('+') || ps.peek_ident("where") || ps.peek_group(Delimiter::Brace)))
           break;
-        if (ps.peek_op("->")) {
+        // An arrow is one unit, and so is a lifetime, whose name is no
+        // keyword that ends the bound (`'where`).
+        if (ps.peek_op("->") || ps.peek_lifetime()) {
           ps.take(b.tokens, 2);
           continue;
         }
