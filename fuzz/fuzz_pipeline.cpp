@@ -26,7 +26,7 @@ Outcome run(const char* derive, void (*entry)(const iofwd_stream*, iofwd_output*
   const iofwd_stream input = flat.view();
   iofwd_output out{};
   entry(&input, &out);
-  Outcome o = iofwd::fuzz::check_output(derive, out, flat);
+  Outcome o = iofwd::fuzz::check_output(derive, out, flat, iofwd::fuzz::ImplCheck::Grammar);
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }

@@ -5,8 +5,8 @@
 // associated type names (separated by spaces), and the rest the definition.
 // A definition or path the engine cannot use may abort, as it would fail the
 // derive of the front end that wrote it; whatever it is, nothing may crash,
-// leak or hang, and every output that is not an abort must hold the same
-// invariants as the I/O derives' outputs.
+// leak or hang, and every other output must be one compile error or one impl
+// of the right shape, whose printed text lexes back to the same tokens.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iofwd_output out{};
     iofwd_derive_trait(&input, path.data(), path.size(), definition.data(), definition.size(),
                        names.data(), lens.data(), names.size(), &out);
-    iofwd::fuzz::check_output("trait", out, item);
+    // The engine keeps a definition's paths and bounds as the runs of tokens
+    // they are, so an impl made from a garbled one need not parse; rustc
+    // reports it where the derive is used. Its shape must hold all the same.
+    iofwd::fuzz::check_output("trait", out, item, iofwd::fuzz::ImplCheck::Shape);
   }
   return 0;
 }

@@ -160,17 +160,26 @@ Result<syntax::Unit> check_impl_items(syntax::ParseStream ps) {
   return syntax::Unit{};
 }
 
-// One impl item, by the engine's own grammar: `#[automatically_derived]` first,
-// `unsafe`? `impl` generics path `for` type where-clause? and the body.
-// Returns what is wrong, or an empty string.
-std::string impl_problem(const TokenStream& s) {
+// The shape of one impl item: `#[automatically_derived]`, `unsafe`? `impl`, a
+// header without `;` on the top level, and the brace group of its body last.
+std::string impl_shape_problem(const TokenStream& s) {
+  tokens::Cursor c = s.cursor();
+  c = c.next().next();
+  if (!c.eof() && c->is_ident("unsafe")) c = c.next();
+  if (c.eof() || !c->is_ident("impl")) return "no `impl` after the attribute";
+  tokens::Cursor last = c;
+  for (; !c.eof(); c = c.next()) {
+    if (c->is_punct(';')) return "more than one item in the output";
+    last = c;
+  }
+  if (!last->is_group(Delimiter::Brace)) return "the impl does not end with its body";
+  return {};
+}
+
+// One impl item by the engine's own grammar: attributes, `unsafe`? `impl`
+// generics path `for` type where-clause? and the body.
+std::string impl_grammar_problem(const TokenStream& s) {
   syntax::ParseStream ps = syntax::ParseStream::of(s);
-  tokens::Cursor c = ps.cursor();
-  if (c.eof() || !c->is_punct('#')) return "output is neither an error nor an attribute";
-  c = c.next();
-  if (c.eof() || !c->is_group(Delimiter::Bracket) || c.inner().count() != 1 ||
-      !c.inner()->is_ident("automatically_derived"))
-    return "the impl does not start with #[automatically_derived]";
   auto parse = [&]() -> Result<syntax::Unit> {
     IOFWD_TRY(attrs, syntax::parse_outer_attributes(ps));
     (void)attrs;
@@ -198,6 +207,17 @@ std::string impl_problem(const TokenStream& s) {
   Result<syntax::Unit> parsed = parse();
   if (!parsed) return "the impl does not parse: " + parsed.error().first().text;
   return {};
+}
+
+// What is wrong with an output that is not a compile error, or an empty string.
+std::string impl_problem(const TokenStream& s, ImplCheck check) {
+  tokens::Cursor c = s.cursor();
+  if (c.eof() || !c->is_punct('#')) return "output is neither an error nor an attribute";
+  c = c.next();
+  if (c.eof() || !c->is_group(Delimiter::Bracket) || c.inner().count() != 1 ||
+      !c.inner()->is_ident("automatically_derived"))
+    return "the impl does not start with #[automatically_derived]";
+  return check == ImplCheck::Grammar ? impl_grammar_problem(s) : impl_shape_problem(s);
 }
 
 }  // namespace
@@ -229,7 +249,8 @@ bridge::HostStream flatten(const tokens::TokenStream& stream) {
   return flat;
 }
 
-Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input) {
+Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input,
+                     ImplCheck check) {
   Outcome outcome;
   if (out.abort_message != nullptr) {
     outcome.kind = Outcome::Abort;
@@ -250,7 +271,7 @@ Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostSt
   if (is_compile_error(result)) {
     outcome.kind = Outcome::Error;
     outcome.message = result.tokens()[8].text;
-  } else if (std::string problem = impl_problem(result); !problem.empty()) {
+  } else if (std::string problem = impl_problem(result, check); !problem.empty()) {
     fail(derive, problem + ":\n" + tokens::print(result));
   }
   check_reprints(derive, result);

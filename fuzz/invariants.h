@@ -37,11 +37,15 @@ struct Outcome {
   std::string message;  // the abort message, or the compile error's literal
 };
 
+// How much of an impl to check: its shape (attribute, `impl`, one item, the
+// body last), or also that the engine's own grammar accepts it.
+enum class ImplCheck { Shape, Grammar };
+
 // Checks and frees `out`, the output of a call on `input`: an abort with a
-// message, exactly one compile-error invocation, or one impl item that the
-// engine's own grammar accepts; span
-// handles only from the input; printed text that lexes to the same tokens;
-// nothing left set by iofwd_output_free.
-Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input);
+// message, exactly one compile-error invocation, or one impl item that passes
+// `check`; span handles only from the input; printed text that lexes to the
+// same tokens; nothing left set by iofwd_output_free.
+Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input,
+                     ImplCheck check);
 
 }  // namespace iofwd::fuzz
