@@ -11,12 +11,12 @@
 # bug does not hide the next. The corpus grows in build-fuzz/corpus across
 # runs; crashing inputs land in build-fuzz/artifacts (IOFWD_FUZZ_BUILD picks
 # another directory), to be minimised and copied into fuzz/regressions/. The
-# trait target keeps corpus-trait, artifacts-trait and fuzz/trait_regressions. Exits 0 with a message when clang or its
-# fuzzing runtime is missing.
+# trait target keeps corpus-trait, artifacts-trait and fuzz/trait_regressions.
+# Exits 0 with a message when clang or its fuzzing runtime is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${1:?usage: fuzz/run.sh SECONDS [WORKERS]}"
+seconds="${1:?usage: fuzz/run.sh SECONDS [WORKERS] [TARGET]}"
 workers="${2:-1}"
 target="${3:-pipeline}"
 case "$target" in

@@ -7,12 +7,12 @@
 Seeds come from the sources and tests, so that new fixtures seed the fuzzer
 without anyone remembering to. For the pipeline: every compile-fail and accept
 fixture whole, every enum item cut out of them, every C++ string literal in
-the engine's tests that holds an enum, and the macro fragments of the fixtures
-written with `$[ … ]`, which the target turns into invisible groups. For the trait target: the four I/O
-definitions with their paths, the test front end's traits, and every trait
-definition in the engine's tests, each also with `Item` as a supertrait
-associated type. Seeds are named by their content's hash, so reruns add nothing
-twice.
+the engine's tests that holds an enum, and the items of the macro fragment
+fixture written with `$[ … ]`, which the target turns into invisible groups.
+For the trait target: the four I/O definitions with their paths, the test
+front end's traits, and every trait definition in the engine's tests, each
+also with `Item` as a supertrait associated type. Seeds are named by their
+content's hash, so reruns add nothing twice.
 """
 import hashlib
 import pathlib
