@@ -166,6 +166,7 @@ TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
       {"enum E { A(Vec<u8) }", "unexpected end of input, expected `>`", "1:11-1:19"},
       {"enum E<T> { A(<T as I where F: X>::Item) }", "expected `>`", "1:23-1:28"},
       {"enum E<T> { A(Vec<T; 4>) }", "expected `>`", "1:20-1:21"},
+      {"enum E<T> where for<'a; 'b> T: X { A(T) }", "expected `>`", "1:23-1:24"},
       {"enum E<T> { A('a + Tr<T>) }", "expected type", "1:15-1:16"},
       // Keywords and `_` cannot name what the generated patterns repeat.
       {"enum fn { A(u8) }", "expected identifier", "1:6-1:8"},

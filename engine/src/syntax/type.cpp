@@ -72,6 +72,10 @@ Result<Unit> skip_angle_brackets(ParseStream& ps) {
       continue;
     }
     const Token& t = *ps.peek();
+    // Only a group holds a `;` (`[u8; 4]`): one here means that a `<` was
+    // never closed, and copying the run on would put a `;` where the
+    // generated item cannot have one.
+    if (t.is_punct(';')) return ps.expected("`>`");
     ps.bump();
     if (t.is_punct('<')) {
       ++depth;
