@@ -113,7 +113,20 @@ void GenericParam::print_for_impl(TokenStream& out) const {
       out.push_punct(':', Spacing::Alone);
     else
       out.append(colon);
-    out.append(bounds);
+    // The last tree may be joint to the default's `=` (`Tr<u8>= u8`), which
+    // is left out here; joint to whatever follows instead, a `-` and the `>`
+    // after it would read as `->`.
+    Cursor last = bounds.cursor();
+    if (!default_value.empty())
+      for (Cursor c = last; !c.eof(); c = c.next()) last = c;
+    if (!default_value.empty() && last->is_punct() && last->spacing == Spacing::Joint) {
+      out.append(bounds.cursor(), last);
+      Token alone = *last;
+      alone.spacing = Spacing::Alone;
+      out.push_raw(std::move(alone));
+    } else {
+      out.append(bounds);
+    }
   }
 }
 
