@@ -36,6 +36,22 @@ bool peek_lifetime_fragment(const ParseStream& ps) {
   return inner.eof();
 }
 
+// Appends `run` with its last tree alone: whatever follows it in `out` is not
+// what it was joint to, and joint to it instead, a `-` before a `>` would read
+// as `->`.
+void append_cut_run(TokenStream& out, const TokenStream& run) {
+  Cursor last = run.cursor();
+  for (Cursor c = last; !c.eof(); c = c.next()) last = c;
+  if (last.eof() || !last->is_punct() || last->spacing != Spacing::Joint) {
+    out.append(run);
+    return;
+  }
+  out.append(run.cursor(), last);
+  Token alone = *last;
+  alone.spacing = Spacing::Alone;
+  out.push_raw(std::move(alone));
+}
+
 // A parameter's name reappears in the impl's generics and in the where
 // predicates the engine writes, where a keyword or `_` (`<T, where>`) would
 // not parse.
@@ -113,20 +129,12 @@ void GenericParam::print_for_impl(TokenStream& out) const {
       out.push_punct(':', Spacing::Alone);
     else
       out.append(colon);
-    // The last tree may be joint to the default's `=` (`Tr<u8>= u8`), which
-    // is left out here; joint to whatever follows instead, a `-` and the `>`
-    // after it would read as `->`.
-    Cursor last = bounds.cursor();
-    if (!default_value.empty())
-      for (Cursor c = last; !c.eof(); c = c.next()) last = c;
-    if (!default_value.empty() && last->is_punct() && last->spacing == Spacing::Joint) {
-      out.append(bounds.cursor(), last);
-      Token alone = *last;
-      alone.spacing = Spacing::Alone;
-      out.push_raw(std::move(alone));
-    } else {
+    // The bounds' last tree may be joint to the default's `=` (`Tr<u8>= u8`),
+    // which is left out here.
+    if (default_value.empty())
       out.append(bounds);
-    }
+    else
+      append_cut_run(out, bounds);
   }
 }
 
