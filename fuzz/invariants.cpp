@@ -134,27 +134,29 @@ bool is_compile_error(const TokenStream& s) {
          t[7].span == t[8].span;
 }
 
+// Returns the error of a parse whose value the check does not need.
+#define ACCEPT(expr)                                          \
+  do {                                                        \
+    auto accepted_ = (expr);                                  \
+    if (!accepted_.ok()) return std::move(accepted_).error(); \
+  } while (0)
+
 // The body of an impl: associated types and methods whose block holds one
 // expression, by the engine's own grammar.
 Result<syntax::Unit> check_impl_items(syntax::ParseStream ps) {
   while (!ps.eof()) {
     const syntax::ParseStream start = ps;
-    IOFWD_TRY(attrs, syntax::parse_outer_attributes(ps));
-    (void)attrs;
+    ACCEPT(syntax::parse_outer_attributes(ps));
     if (ps.peek_ident("type")) {
       ps = start;
-      IOFWD_TRY(item, syntax::ImplItemType::parse(ps));
-      (void)item;
+      ACCEPT(syntax::ImplItemType::parse(ps));
       continue;
     }
-    IOFWD_TRY(sig, syntax::Signature::parse(ps));
-    (void)sig;
+    ACCEPT(syntax::Signature::parse(ps));
     if (!ps.peek_group(Delimiter::Brace)) return ps.expected("a method body");
     syntax::ParseStream block = ps.inner();
-    IOFWD_TRY(body, syntax::Expr::check(block));
-    (void)body;
-    IOFWD_TRY(end, block.expect_end());
-    (void)end;
+    ACCEPT(syntax::Expr::check(block));
+    ACCEPT(block.expect_end());
     ps.bump();
   }
   return syntax::Unit{};
@@ -178,33 +180,27 @@ std::string impl_shape_problem(const TokenStream& s) {
 
 // One impl item by the engine's own grammar: attributes, `unsafe`? `impl`
 // generics path `for` type where-clause? and the body.
+Result<syntax::Unit> check_impl(syntax::ParseStream ps) {
+  ACCEPT(syntax::parse_outer_attributes(ps));
+  if (ps.peek_ident("unsafe")) ps.bump();
+  if (!ps.peek_ident("impl")) return ps.expected("`impl`");
+  ps.bump();
+  ACCEPT(syntax::Generics::parse(ps));
+  ACCEPT(syntax::Path::parse(ps));
+  if (!ps.peek_ident("for")) return ps.expected("`for`");
+  ps.bump();
+  ACCEPT(syntax::Type::parse(ps));
+  if (ps.peek_ident("where")) ACCEPT(syntax::WhereClause::parse(ps));
+  if (!ps.peek_group(Delimiter::Brace)) return ps.expected("the impl's body");
+  ACCEPT(check_impl_items(ps.inner()));
+  ps.bump();
+  return ps.expect_end();
+}
+
+#undef ACCEPT
+
 std::string impl_grammar_problem(const TokenStream& s) {
-  syntax::ParseStream ps = syntax::ParseStream::of(s);
-  auto parse = [&]() -> Result<syntax::Unit> {
-    IOFWD_TRY(attrs, syntax::parse_outer_attributes(ps));
-    (void)attrs;
-    if (ps.peek_ident("unsafe")) ps.bump();
-    if (!ps.peek_ident("impl")) return ps.expected("`impl`");
-    ps.bump();
-    IOFWD_TRY(generics, syntax::Generics::parse(ps));
-    (void)generics;
-    IOFWD_TRY(path, syntax::Path::parse(ps));
-    (void)path;
-    if (!ps.peek_ident("for")) return ps.expected("`for`");
-    ps.bump();
-    IOFWD_TRY(self_ty, syntax::Type::parse(ps));
-    (void)self_ty;
-    if (ps.peek_ident("where")) {
-      IOFWD_TRY(where_clause, syntax::WhereClause::parse(ps));
-      (void)where_clause;
-    }
-    if (!ps.peek_group(Delimiter::Brace)) return ps.expected("the impl's body");
-    IOFWD_TRY(items, check_impl_items(ps.inner()));
-    (void)items;
-    ps.bump();
-    return ps.expect_end();
-  };
-  Result<syntax::Unit> parsed = parse();
+  Result<syntax::Unit> parsed = check_impl(syntax::ParseStream::of(s));
   if (!parsed) return "the impl does not parse: " + parsed.error().first().text;
   return {};
 }
