@@ -179,6 +179,20 @@
 //! - A later variant's type written exactly like the first variant's type
 //!   (token by token: `Vec<T>` and `std::vec::Vec<T>` differ) adds nothing;
 //!   other repeats are bounded again, which is harmless.
+//! - Two wrapped types that differ **only in their lifetimes** (`&'a mut R`
+//!   and `&'b mut R`, or `Box<&'a R>` and `Box<&'b R>`) get two bounds that
+//!   rustc cannot choose between inside the impl, since it compares bounds
+//!   with lifetimes left out: it rejects the impl with E0283, "type
+//!   annotations needed: cannot satisfy `&'a mut R: std::io::Read`". Give
+//!   such variants the same lifetime.
+//!
+//! ```compile_fail,E0283
+//! #[derive(io_forward::Read)]
+//! enum Borrowed<'a, 'b, R> {
+//!     First(&'a mut R),
+//!     Second(&'b mut R), // use `&'a mut R` here
+//! }
+//! ```
 //!
 //! ```
 //! use io_forward::Write;
