@@ -115,8 +115,8 @@ fn build_proc_macro() -> Result<PathBuf, String> {
 }
 
 /// The value of `"key":"…"` in one line of cargo's JSON, unescaped.
-fn json_string_field(line: &str, key: &str) -> Option<String> {
-    let start = line.find(&format!("\"{}\":\"", key))? + key.len() + 3;
+pub fn json_string_field(line: &str, key: &str) -> Option<String> {
+    let start = line.find(&format!("\"{}\":\"", key))? + key.len() + 4;
     parse_json_string(&line[start..]).map(|(s, _)| s)
 }
 
