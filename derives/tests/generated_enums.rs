@@ -28,7 +28,13 @@ mod support;
 
 use std::env;
 use std::fs;
-use support::{assert_all_ok, check, par_map, scratch_dir, Expect};
+use std::ops::Range;
+use std::path::Path;
+use std::process::Command;
+use support::{
+    assert_all_ok, check, extern_name, json_string_field, par_map, proc_macro_artifact, rustc,
+    scratch_dir, Expect,
+};
 
 const ENUMS_PER_CRATE: usize = 40;
 
@@ -40,7 +46,7 @@ fn generated_enums_compile_with_every_derive() {
     let dir = scratch_dir().join("generated");
     fs::create_dir_all(&dir).unwrap();
     assert_all_ok(par_map(&seeds, |&seed| {
-        let crate_ = generate_crate(seed);
+        let crate_ = generate_crate(seed, false);
         let write = |suffix: &str, derives: bool| {
             let path = dir.join(format!("seed_{}{}.rs", seed, suffix));
             fs::write(&path, crate_.render(derives)).unwrap();
@@ -98,29 +104,62 @@ impl Rng {
 }
 
 /// Generated source, with the parts that only the derived build contains
-/// marked so that the control build can leave them out.
+/// marked so that the control build can leave them out, and the errors that
+/// the derives must report.
 #[derive(Default)]
 struct Source {
-    pieces: Vec<(bool, String)>,
+    pieces: Vec<Piece>,
 }
+
+struct Piece {
+    only_derived: bool,
+    text: String,
+    /// An error that must mark a byte range of `text`.
+    error: Option<Reported>,
+}
+
+/// An error that the derives report: message and marked byte range.
+type Reported = (&'static str, Range<usize>);
 
 impl Source {
     fn text(&mut self, text: &str) {
-        self.pieces.push((false, text.to_string()));
+        self.push(false, text, None);
     }
 
     fn derived_only(&mut self, text: &str) {
-        self.pieces.push((true, text.to_string()));
+        self.push(true, text, None);
+    }
+
+    fn push(&mut self, only_derived: bool, text: &str, error: Option<Reported>) {
+        self.pieces.push(Piece {
+            only_derived,
+            text: text.to_string(),
+            error,
+        });
     }
 
     fn render(&self, derives: bool) -> String {
         let mut out = String::new();
-        for (only_derived, text) in &self.pieces {
-            if derives || !only_derived {
-                out.push_str(text);
+        for piece in &self.pieces {
+            if derives || !piece.only_derived {
+                out.push_str(&piece.text);
             }
         }
         out
+    }
+
+    /// The errors expected from the derived build, at its byte offsets.
+    fn errors(&self) -> Vec<Reported> {
+        let mut at = 0;
+        let mut errors = Vec::new();
+        for piece in &self.pieces {
+            if let Some((message, range)) = &piece.error {
+                errors.push((*message, at + range.start..at + range.end));
+            }
+            at += piece.text.len();
+        }
+        errors.sort_by_key(|(message, range)| (range.start, range.end, *message));
+        errors
     }
 }
 
@@ -158,13 +197,13 @@ macro_rules! pair {
 
 ";
 
-fn generate_crate(seed: u64) -> Source {
+fn generate_crate(seed: u64, misfits: bool) -> Source {
     let mut rng = Rng(seed);
     let mut source = Source::default();
     source.text(&PRELUDE.replace("WRAP", include_str!("ui/pass/common/wrap.rs")));
     source.derived_only("use io_forward::{BufRead, Read, Seek, Write};\n\n");
     for k in 0..ENUMS_PER_CRATE {
-        generate_enum(&mut rng, k, &mut source);
+        generate_enum(&mut rng, k, &mut source, misfits);
     }
     source
 }
@@ -680,7 +719,7 @@ fn derive_attributes(rng: &mut Rng) -> (Vec<&'static str>, Vec<String>) {
     (traits, attributes)
 }
 
-fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
+fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
     let params = generate_params(rng);
     let lifetimes: Vec<&str> = params
         .iter()
@@ -739,17 +778,45 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
     let mut names: Vec<&str> = VARIANT_NAMES.to_vec();
     let mut bounded: Vec<Ty> = Vec::new();
     let variants = 1 + rng.below(5);
-    let mut lines = Vec::new();
+    // A misfit has one variant that the derives reject, and maybe a later
+    // one, which must go unreported: only the first problem is.
+    let bad = if misfit {
+        Some(rng.below(variants))
+    } else {
+        None
+    };
+    let also_bad = bad
+        .filter(|&b| b + 1 < variants && rng.chance(30))
+        .map(|b| b + 1 + rng.below(variants - b - 1));
+    let mut lines: Vec<(String, Option<Reported>)> = Vec::new();
     for v in 0..variants {
         let name = names.remove(rng.below(names.len()));
         // Never the only variant: rustc removes it before the derive runs.
-        let removed = v > 0 && rng.chance(10);
+        let removed = v > 0 && rng.chance(10) && bad != Some(v) && also_bad != Some(v);
         scope.recording = !removed;
         let mut line = String::from("    ");
         if removed {
             line.push_str("#[cfg(any())] ");
         }
+        let start = line.len();
         line.push_str(rng.pick(&["", "", "", "/// One variant.\n    ", "#[allow(unused)] "]));
+        if bad == Some(v) || also_bad == Some(v) {
+            let (text, marked, message) = misfit_variant(rng, &mut scope, name);
+            let region = match marked {
+                Some(marked) => line.len() + marked.start..line.len() + marked.end,
+                // The whole variant, from its first attribute.
+                None => start..line.len() + text.len(),
+            };
+            line.push_str(&text);
+            line.push_str(",\n");
+            let error = if bad == Some(v) {
+                Some((message, region))
+            } else {
+                None
+            };
+            lines.push((line, error));
+            continue;
+        }
         let field_attribute = rng.pick(&["", "", "", "#[allow(unused)] "]);
         let ty = if removed && rng.chance(50) {
             // What a removed variant holds is never looked at.
@@ -771,7 +838,7 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
         };
         let comma = if rng.chance(15) { "," } else { "" };
         line.push_str(&format!("{}({}{}{}),\n", name, field_attribute, ty, comma));
-        lines.push(line);
+        lines.push((line, None));
     }
     let unused: Vec<&str> = params
         .iter()
@@ -790,10 +857,8 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
                 }
             })
             .collect();
-        lines.push(format!(
-            "    Keep(W<PhantomData<({},)>>),\n",
-            parts.join(", ")
-        ));
+        let keep = format!("    Keep(W<PhantomData<({},)>>),\n", parts.join(", "));
+        lines.push((keep, None));
     }
     let declared: Vec<String> = params.iter().map(|p| declare(rng, p, &lifetimes)).collect();
     let mut header = format!("{}enum {}", vis, name);
@@ -816,14 +881,24 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
     header.push_str("\n{\n");
     source.text(&header);
 
-    let mut body = lines.concat();
     if rng.chance(30) {
         // No comma after the last variant.
-        let last = body.rfind(",\n").unwrap();
-        body.replace_range(last..last + 1, "");
+        let last = &mut lines.last_mut().expect("at least one variant").0;
+        let comma = last.rfind(",\n").unwrap();
+        last.replace_range(comma..comma + 1, "");
     }
-    source.text(&body);
+    for (line, error) in lines {
+        source.push(false, &line, error);
+    }
     source.text("}\n");
+    if misfit {
+        // No impl to use.
+        if in_module {
+            source.text("}\n");
+        }
+        source.text("\n");
+        return;
+    }
 
     // The enum at concrete arguments under each derived trait: the impls
     // must hold for types that implement the traits.
@@ -860,4 +935,189 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source) {
         source.text("}\n");
     }
     source.text("\n");
+}
+
+const DISCRIMINANTS: &str = "may not be used on enums with discriminants";
+const ZERO_FIELDS: &str = "may not be used on enums with variants with zero fields";
+const MULTIPLE_FIELDS: &str = "may not be used on enums with variants with multiple fields";
+const NAMED_FIELDS: &str = "may not be used on enums with variants with named fields";
+
+/// A variant that the derives reject: its text, the range of it that the
+/// error marks (`None`: all of it, with its attributes), and the message.
+fn misfit_variant(
+    rng: &mut Rng,
+    scope: &mut Scope,
+    name: &str,
+) -> (String, Option<Range<usize>>, &'static str) {
+    let mut ty = |rng: &mut Rng| io_type(rng, scope, 2).text;
+    match rng.below(4) {
+        0 => {
+            let expression = rng.pick(&[
+                "1",
+                "1 + 2",
+                "-3",
+                "{ 7 }",
+                "(4)",
+                "0x10 as isize",
+                "isize::MAX",
+                "[1, 2][0]",
+                "<isize as Default>::default()",
+            ]);
+            let text = format!("{} = {}", name, expression);
+            let at = text.len() - expression.len();
+            (text.clone(), Some(at..text.len()), DISCRIMINANTS)
+        }
+        1 => {
+            let fields = rng.pick(&["", "()", "( )", " {}", " { }"]);
+            (format!("{}{}", name, fields), None, ZERO_FIELDS)
+        }
+        2 => {
+            let text = match rng.below(4) {
+                0 => format!("{}({}, {})", name, ty(rng), ty(rng)),
+                1 => format!("{}({}, {},)", name, ty(rng), ty(rng)),
+                2 => format!(
+                    "{}(#[allow(unused)] {}, {}, {})",
+                    name,
+                    ty(rng),
+                    ty(rng),
+                    ty(rng)
+                ),
+                _ => format!("{} {{ a: {}, b: {} }}", name, ty(rng), ty(rng)),
+            };
+            (text, None, MULTIPLE_FIELDS)
+        }
+        _ => {
+            let field = rng.pick(&["a", "r#type", "x", "inner"]);
+            let comma = if rng.chance(50) { "," } else { "" };
+            let text = format!("{} {{ {}: {}{} }}", name, field, ty(rng), comma);
+            (text, None, NAMED_FIELDS)
+        }
+    }
+}
+
+/// The crate is compiled with rustc's JSON diagnostics; every error that
+/// the derives report must be one of the expected ones, and each expected
+/// one must be reported, at exactly its byte range. rustc reports other
+/// errors in these crates of its own (a discriminant beside tuple
+/// variants, a parameter that only a rejected variant used), which are not
+/// what the test is about.
+#[test]
+fn generated_misfits_are_marked_exactly() {
+    let rounds = env_number("IOFWD_GENERATED_ROUNDS").unwrap_or(4);
+    let first = env_number("IOFWD_GENERATED_SEED").unwrap_or(1);
+    let seeds: Vec<u64> = (0..rounds).map(|i| first + i).collect();
+    let dir = scratch_dir().join("generated");
+    fs::create_dir_all(&dir).unwrap();
+    assert_all_ok(par_map(&seeds, |&seed| {
+        let crate_ = generate_crate(seed, true);
+        let path = dir.join(format!("misfits_{}.rs", seed));
+        let text = crate_.render(true);
+        fs::write(&path, &text).unwrap();
+        let reported = match reported_errors(&path) {
+            Ok(reported) => reported,
+            Err(report) => return Some(format!("seed {}: {}", seed, report)),
+        };
+        let expected = crate_.errors();
+        if reported == expected {
+            let _ = fs::remove_file(&path);
+            return None;
+        }
+        let show = |errors: &[Reported], other: &[Reported]| {
+            errors
+                .iter()
+                .filter(|e| !other.contains(e))
+                .map(|(message, range)| {
+                    format!(
+                        "  {} at {} `{}`\n",
+                        message,
+                        line_column(&text, range.start),
+                        &text[range.clone()]
+                    )
+                })
+                .collect::<String>()
+        };
+        Some(format!(
+            "seed {}: {} holds other errors than expected\nexpected, not reported:\n{}reported, not expected:\n{}",
+            seed,
+            path.display(),
+            show(&expected, &reported),
+            show(&reported, &expected)
+        ))
+    }));
+}
+
+/// The derives' errors in one compile of `file`: message and byte range of
+/// the primary span, each once (rustc prints a repeated error once).
+fn reported_errors(file: &Path) -> Result<Vec<Reported>, String> {
+    let out_dir = file.with_extension("out");
+    fs::create_dir_all(&out_dir).unwrap();
+    let output = Command::new(rustc())
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--emit=metadata",
+        ])
+        .args(["--error-format=json", "-A", "dead_code"])
+        .arg("--out-dir")
+        .arg(&out_dir)
+        .arg("--extern")
+        .arg(format!(
+            "{}={}",
+            extern_name(),
+            proc_macro_artifact().display()
+        ))
+        .arg(file)
+        .output()
+        .map_err(|e| format!("cannot run rustc: {}", e))?;
+    let _ = fs::remove_dir_all(&out_dir);
+    if !output.stdout.is_empty() {
+        return Err(format!(
+            "the proc macro printed to standard output:\n{}",
+            String::from_utf8_lossy(&output.stdout)
+        ));
+    }
+    let mut errors = Vec::new();
+    for line in String::from_utf8_lossy(&output.stderr).lines() {
+        let message = match json_string_field(line, "message") {
+            Some(message) => message,
+            None => continue,
+        };
+        let ours = [DISCRIMINANTS, ZERO_FIELDS, MULTIPLE_FIELDS, NAMED_FIELDS]
+            .iter()
+            .copied()
+            .find(|m| *m == message);
+        let ours = match ours {
+            Some(ours) => ours,
+            None if message.contains("proc-macro derive") => {
+                return Err(format!("a derive failed: {}", message));
+            }
+            None => continue,
+        };
+        let spans = &line[line.find("\"spans\":[").ok_or("an error without spans")?..];
+        let number = |key: &str| -> Result<usize, String> {
+            let at = spans.find(key).ok_or(format!("a span without {}", key))? + key.len();
+            let digits: String = spans[at..]
+                .chars()
+                .take_while(char::is_ascii_digit)
+                .collect();
+            digits
+                .parse()
+                .map_err(|_| format!("a span whose {} is not a number", key))
+        };
+        let error = (ours, number("\"byte_start\":")?..number("\"byte_end\":")?);
+        if !errors.contains(&error) {
+            errors.push(error);
+        }
+    }
+    errors.sort_by_key(|(message, range)| (range.start, range.end, *message));
+    Ok(errors)
+}
+
+fn line_column(text: &str, offset: usize) -> String {
+    let before = &text[..offset];
+    let line = before.matches('\n').count() + 1;
+    let column = before.len() - before.rfind('\n').map_or(0, |n| n + 1) + 1;
+    format!("{}:{}", line, column)
 }
