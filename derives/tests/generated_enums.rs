@@ -5,7 +5,8 @@
 //! const parameters in any order, defaults, `?Sized`, inline and where-clause
 //! bounds, raw identifiers, `cfg`-removed variants and wrapped types built
 //! from paths, references, boxes, tuples, arrays, function pointers, trait
-//! objects, projections and type macros.
+//! objects, projections and type macros; some come out of a `macro_rules!`
+//! that hands the visibility and the wrapped types over as fragments.
 //!
 //! Each crate is compiled twice: first without the derives, which must
 //! compile (otherwise the generator wrote invalid Rust, and that is
@@ -744,6 +745,16 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         source.text(&format!("mod m{} {{\nuse super::*;\n", k));
     }
 
+    // Through a macro, the visibility and every wrapped type reach the
+    // derives as fragments, each in an invisible group. Its head waits in
+    // an empty piece until the fragments are known.
+    let through_macro = !misfit && rng.chance(25);
+    let macro_head = source.pieces.len();
+    if through_macro {
+        source.text("");
+    }
+    let mut fragments: Vec<String> = Vec::new();
+
     let (traits, derives) = derive_attributes(rng);
     let mut attributes: Vec<(bool, String)> = derives.into_iter().map(|d| (true, d)).collect();
     let mut pool = vec![
@@ -837,6 +848,12 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
             }
         };
         let comma = if rng.chance(15) { "," } else { "" };
+        let ty = if through_macro {
+            fragments.push(ty);
+            format!("$t{}", fragments.len() - 1)
+        } else {
+            ty
+        };
         line.push_str(&format!("{}({}{}{}),\n", name, field_attribute, ty, comma));
         lines.push((line, None));
     }
@@ -861,7 +878,7 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         lines.push((keep, None));
     }
     let declared: Vec<String> = params.iter().map(|p| declare(rng, p, &lifetimes)).collect();
-    let mut header = format!("{}enum {}", vis, name);
+    let mut header = format!("{}enum {}", if through_macro { "$v " } else { vis }, name);
     if !declared.is_empty() || rng.chance(5) {
         header.push('<');
         header.push_str(&declared.join(", "));
@@ -891,6 +908,22 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         source.push(false, &line, error);
     }
     source.text("}\n");
+    if through_macro {
+        let matchers: Vec<String> = (0..fragments.len())
+            .map(|i| format!("$t{}:ty", i))
+            .collect();
+        source.pieces[macro_head].text = format!(
+            "macro_rules! make_{} {{\n    ($v:vis enum; {}) => {{\n",
+            k,
+            matchers.join(", ")
+        );
+        source.text(&format!(
+            "    }};\n}}\nmake_{}!({}enum; {});\n",
+            k,
+            vis,
+            fragments.join(", ")
+        ));
+    }
     if misfit {
         // No impl to use.
         if in_module {
