@@ -176,15 +176,18 @@
 //!   itself, and if it does not, the impl does not compile and rustc reports
 //!   the missing trait at that type (see below). Lifetime and const
 //!   parameters do not count as type parameters.
-//! - A later variant's type written exactly like the first variant's type
-//!   (token by token: `Vec<T>` and `std::vec::Vec<T>` differ) adds nothing;
-//!   other repeats are bounded again, which is harmless.
+//! - A type written exactly like an earlier variant's type (token by token:
+//!   `Vec<T>` and `std::vec::Vec<T>` differ) adds nothing, so each bound
+//!   appears once.
 //! - Two wrapped types that differ **only in their lifetimes** (`&'a mut R`
 //!   and `&'b mut R`, or `Box<&'a R>` and `Box<&'b R>`) get two bounds that
 //!   rustc cannot choose between inside the impl, since it compares bounds
 //!   with lifetimes left out: it rejects the impl with E0283, "type
 //!   annotations needed: cannot satisfy `&'a mut R: std::io::Read`". Give
-//!   such variants the same lifetime.
+//!   such variants the same lifetime. The same goes for one type with an
+//!   elided lifetime spelled two ways (`fn(&R)` and `fn(&(R))`, or a type
+//!   alias and what it stands for), since each elided lifetime is one of its
+//!   own: write such a type the same way each time.
 //!
 //! ```compile_fail,E0283
 //! #[derive(io_forward::Read)]

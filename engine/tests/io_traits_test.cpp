@@ -185,12 +185,12 @@ const Snapshot kSnapshots[] = {
     // Lifetimes first, inline bounds kept, defaults dropped, the enum's own
     // predicates before the added bounds; the first type mentions no type
     // parameter (N is a const) and gets none, `T` and `Box<T>` do, and the
-    // second `T` once more: later types are compared with the first only.
+    // second `T` adds nothing.
     {"Seek: lifetimes, consts, defaults and a where clause", iofwd_derive_seek,
      "#[doc = \"docs\"] pub(crate) enum E<'a, T: Send = File, const N: usize = 4>"
      " where T: Clone { A(&'a mut Cursor<[u8; N]>), B(T), C(Box<T>), D(T) }",
      "#[automatically_derived] impl<'a, T: Send, const N: usize> ::std::io::Seek for E<'a, T, N>"
-     " where T: Clone, T: ::std::io::Seek, Box<T>: ::std::io::Seek, T: ::std::io::Seek {"
+     " where T: Clone, T: ::std::io::Seek, Box<T>: ::std::io::Seek {"
      " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64> {"
      " match self { E::A(x) => <&'a mut Cursor<[u8; N]> as ::std::io::Seek>::seek(x, pos),"
      " E::B(x) => <T as ::std::io::Seek>::seek(x, pos),"

@@ -1,6 +1,7 @@
 // The impl skeleton: generics, trait path, self type and the where-clause
 // bounds on the wrapped types.
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "parse/enum_impl.h"
@@ -136,11 +137,15 @@ EnumImpl EnumImpl::from_trait(const ast::EnumData& data, const Path& path,
       where.push(
           syntax::predicate_from_tokens(plain_bound({bounded_type(first_ty), trait_path.tokens})));
     if (types.size() > 1) {
-      std::string first_text = tokens::print(first_ty.tokens);
+      // A type is bounded once however often it is written the same way:
+      // rustc gives each elided lifetime in `fn(&T)` or `dyn Fn(&T)` a
+      // region of its own, so two copies of such a bound are two
+      // candidates that it cannot choose between (E0283).
+      std::unordered_set<std::string> bounded{tokens::print(first_ty.tokens)};
       for (size_t i = 1; i < types.size(); ++i) {
         const Type& ty = types[i];
         if (has_method && !visitor.visit_type(ty)) continue;
-        if (tokens::print(ty.tokens) == first_text) continue;
+        if (!bounded.insert(tokens::print(ty.tokens)).second) continue;
         TokenStream bound = assoc_types.empty() ? plain_bound({bounded_type(ty), trait_path.tokens})
                                                 : constrained_bound(ty, first_ty, path, trait_path,
                                                                     trait_def, assoc_types);

@@ -54,3 +54,14 @@ where
     A(R,),
     B(#[allow(unused)] W<u8>),
 }
+
+// Each copy of a bound on a type with an elided lifetime would be a bound of
+// its own, which rustc could not choose between; each is written once.
+#[derive(Read, Write, Seek, BufRead)]
+pub enum Callbacks<T> {
+    Plain(io::Cursor<Vec<u8>>),
+    First(W<fn(&T)>),
+    Second(W<fn(&T)>),
+    Boxed(W<Box<dyn Fn(&T)>>),
+    BoxedAgain(W<Box<dyn Fn(&T)>>),
+}
