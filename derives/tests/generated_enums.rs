@@ -3,7 +3,8 @@
 //! clauses, attributes, visibilities and wrapped types one at a time; these
 //! crates mix them: each holds enums with any number of lifetime, type and
 //! const parameters in any order, defaults, `?Sized`, inline and where-clause
-//! bounds, raw identifiers, `cfg`-removed variants and wrapped types built
+//! bounds, raw identifiers, attributes on parameters, `cfg`-removed
+//! parameters and variants, and wrapped types built
 //! from paths, references, boxes, tuples, arrays, function pointers, trait
 //! objects, projections and type macros; some come out of a `macro_rules!`
 //! that hands the visibility and the wrapped types over as fragments.
@@ -278,10 +279,11 @@ impl<'p> Scope<'p> {
     }
 
     /// Whether `ty` would be bounded next to an earlier bounded type that
-    /// differs from it in lifetimes only (`&'a mut R` and `&'b mut R`).
-    /// rustc cannot choose between two such where-clause bounds (E0283), so
-    /// the derive's bound on each (which the docs describe) cannot work
-    /// there, and the generator leaves that shape out.
+    /// differs from it in lifetimes only (`&'a mut R` and `&'b mut R`), or
+    /// is the same type with an elided lifetime spelled another way
+    /// (`fn(&R)` and `fn(&(R))`, each elided lifetime being one of its
+    /// own). rustc cannot choose between two such where-clause bounds
+    /// (E0283), as the crate docs say, so the generator leaves that out.
     fn bound_is_ambiguous(&self, ty: &Ty, bounded: &[Ty]) -> bool {
         let erase = |ty: &str| {
             let mut erased = ty.replace("'static", "'_");
@@ -290,9 +292,15 @@ impl<'p> Scope<'p> {
             }
             erased
         };
+        let elided = |ty: &str| {
+            ty.match_indices('&')
+                .any(|(at, _)| !ty[at + 1..].starts_with('\''))
+        };
         self.names_type_param(&ty.text)
             && bounded.iter().any(|earlier| {
-                earlier.canon != ty.canon && erase(&earlier.canon) == erase(&ty.canon)
+                earlier.text != ty.text
+                    && erase(&earlier.canon) == erase(&ty.canon)
+                    && (earlier.canon != ty.canon || elided(&ty.canon))
             })
     }
 
@@ -788,6 +796,7 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
     };
     let mut names: Vec<&str> = VARIANT_NAMES.to_vec();
     let mut bounded: Vec<Ty> = Vec::new();
+    let mut written: Vec<String> = Vec::new();
     let variants = 1 + rng.below(5);
     // A misfit has one variant that the derives reject, and maybe a later
     // one, which must go unreported: only the first problem is.
@@ -832,6 +841,9 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         let ty = if removed && rng.chance(50) {
             // What a removed variant holds is never looked at.
             "u8".to_string()
+        } else if !written.is_empty() && rng.chance(10) {
+            // The same type again, written the same way.
+            written[rng.below(written.len())].clone()
         } else {
             loop {
                 let (used, outlives) = (scope.used.clone(), scope.outlives.len());
@@ -848,6 +860,9 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
             }
         };
         let comma = if rng.chance(15) { "," } else { "" };
+        if !removed {
+            written.push(ty.clone());
+        }
         let ty = if through_macro {
             fragments.push(ty);
             format!("$t{}", fragments.len() - 1)
@@ -877,7 +892,26 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         let keep = format!("    Keep(W<PhantomData<({},)>>),\n", parts.join(", "));
         lines.push((keep, None));
     }
-    let declared: Vec<String> = params.iter().map(|p| declare(rng, p, &lifetimes)).collect();
+    let mut declared: Vec<String> = params
+        .iter()
+        .map(|p| {
+            let declaration = declare(rng, p, &lifetimes);
+            let mut attribute = rng.pick(&["", "", "", "", "#[allow(unused)] ", "#[cfg(all())] "]);
+            // rustc itself panics (1.63 and current alike) on a `cfg`
+            // attribute before a parameter whose last `>` is glued to the
+            // list's (`#[cfg(all())] T: Tr<X>>`) when any derive, std's
+            // included, is applied.
+            if attribute.starts_with("#[cfg") && declaration.ends_with('>') {
+                attribute = "#[allow(unused)] ";
+            }
+            format!("{}{}", attribute, declaration)
+        })
+        .collect();
+    if rng.chance(10) {
+        // A parameter that rustc removes before the derives see the enum.
+        let gone = rng.pick(&["#[cfg(any())] Gone", "#[cfg(any())] const GONE: u8"]);
+        declared.insert(lifetimes.len(), gone.to_string());
+    }
     let mut header = format!("{}enum {}", if through_macro { "$v " } else { vis }, name);
     if !declared.is_empty() || rng.chance(5) {
         header.push('<');
