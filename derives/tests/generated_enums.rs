@@ -18,6 +18,12 @@
 //! The one shape the crate docs name as beyond the derives, two bounded
 //! types that differ only in their lifetimes, is left out.
 //!
+//! The second test writes the same kind of crate with items that do not
+//! fit: a variant with a discriminant or with zero, several or named fields
+//! (sometimes followed by another such variant, which must go unreported),
+//! an enum without variants, a struct or a union. Each derive must report
+//! the first problem at exactly the bytes the crate docs say.
+//!
 //! `IOFWD_GENERATED_ROUNDS=N` compiles N crates (default 4) and
 //! `IOFWD_GENERATED_SEED=S` starts from seed S (default 1); crate `i` uses
 //! seed `S + i`, and a failing crate stays in the scratch directory under
@@ -779,7 +785,10 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         let at = rng.below(attributes.len() + 1);
         attributes.insert(at, (false, attribute.to_string()));
     }
+    // Each attribute's piece, and whether it is a derive.
+    let mut attribute_pieces: Vec<(usize, bool)> = Vec::new();
     for (only_derived, attribute) in &attributes {
+        attribute_pieces.push((source.pieces.len(), *only_derived));
         let line = format!("{}\n", attribute);
         if *only_derived {
             source.derived_only(&line);
@@ -787,6 +796,15 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
             source.text(&line);
         }
     }
+    // A misfit is mostly an enum with a variant that does not fit, else an
+    // enum without variants, a struct or a union.
+    let (keyword, empty) = match if misfit { rng.below(20) } else { 19 } {
+        0 | 1 => ("enum", true),
+        2 => ("struct", false),
+        3 => ("union", false),
+        _ => ("enum", false),
+    };
+    let has_variants = keyword == "enum" && !empty;
 
     let mut scope = Scope {
         params: &params,
@@ -797,10 +815,10 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
     let mut names: Vec<&str> = VARIANT_NAMES.to_vec();
     let mut bounded: Vec<Ty> = Vec::new();
     let mut written: Vec<String> = Vec::new();
-    let variants = 1 + rng.below(5);
+    let variants = if has_variants { 1 + rng.below(5) } else { 0 };
     // A misfit has one variant that the derives reject, and maybe a later
     // one, which must go unreported: only the first problem is.
-    let bad = if misfit {
+    let bad = if misfit && has_variants {
         Some(rng.below(variants))
     } else {
         None
@@ -878,7 +896,7 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         .filter(|(p, used)| !**used && !matches!(p.kind, Kind::Const { .. }))
         .map(|(p, _)| p.name)
         .collect();
-    if !unused.is_empty() {
+    if !unused.is_empty() && has_variants {
         let parts: Vec<String> = unused
             .iter()
             .map(|p| {
@@ -912,7 +930,8 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         let gone = rng.pick(&["#[cfg(any())] Gone", "#[cfg(any())] const GONE: u8"]);
         declared.insert(lifetimes.len(), gone.to_string());
     }
-    let mut header = format!("{}enum {}", if through_macro { "$v " } else { vis }, name);
+    let header_vis = if through_macro { "$v " } else { vis };
+    let mut header = format!("{}{} {}", header_vis, keyword, name);
     if !declared.is_empty() || rng.chance(5) {
         header.push('<');
         header.push_str(&declared.join(", "));
@@ -930,9 +949,21 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         }
     }
     header.push_str("\n{\n");
-    source.text(&header);
+    let header_piece = source.pieces.len();
+    if keyword == "enum" {
+        source.text(&header);
+    } else {
+        // Every derive marks the keyword.
+        let at = header_vis.len();
+        source.push(
+            false,
+            &header,
+            Some((EXPECTED_ENUM, at..at + keyword.len())),
+        );
+        source.text("    a: u8,\n");
+    }
 
-    if rng.chance(30) {
+    if !lines.is_empty() && rng.chance(30) {
         // No comma after the last variant.
         let last = &mut lines.last_mut().expect("at least one variant").0;
         let comma = last.rfind(",\n").unwrap();
@@ -942,6 +973,31 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
         source.push(false, &line, error);
     }
     source.text("}\n");
+    if empty {
+        // The whole item as the derive got it: from its first attribute, or
+        // from its visibility or keyword without one, to the closing brace.
+        // A derive gets every attribute but its own derive attribute and
+        // the derive attributes before that one.
+        let end: usize = source.pieces[header_piece..]
+            .iter()
+            .map(|p| p.text.len())
+            .sum();
+        for &(derive_piece, is_derive) in &attribute_pieces {
+            if !is_derive {
+                continue;
+            }
+            let first = attribute_pieces
+                .iter()
+                .find(|&&(piece, derive)| !(derive && piece <= derive_piece))
+                .map_or(header_piece, |&(piece, _)| piece);
+            let before: usize = source.pieces[first..header_piece]
+                .iter()
+                .map(|p| p.text.len())
+                .sum();
+            // Up to the closing brace, without the line break after it.
+            source.pieces[first].error = Some((NO_VARIANTS, 0..before + end - 1));
+        }
+    }
     if through_macro {
         let matchers: Vec<String> = (0..fragments.len())
             .map(|i| format!("$t{}:ty", i))
@@ -1004,6 +1060,8 @@ fn generate_enum(rng: &mut Rng, k: usize, source: &mut Source, misfit: bool) {
     source.text("\n");
 }
 
+const EXPECTED_ENUM: &str = "expected `enum`";
+const NO_VARIANTS: &str = "may not be used on enums without variants";
 const DISCRIMINANTS: &str = "may not be used on enums with discriminants";
 const ZERO_FIELDS: &str = "may not be used on enums with variants with zero fields";
 const MULTIPLE_FIELDS: &str = "may not be used on enums with variants with multiple fields";
@@ -1151,10 +1209,17 @@ fn reported_errors(file: &Path) -> Result<Vec<Reported>, String> {
             Some(message) => message,
             None => continue,
         };
-        let ours = [DISCRIMINANTS, ZERO_FIELDS, MULTIPLE_FIELDS, NAMED_FIELDS]
-            .iter()
-            .copied()
-            .find(|m| *m == message);
+        let ours = [
+            EXPECTED_ENUM,
+            NO_VARIANTS,
+            DISCRIMINANTS,
+            ZERO_FIELDS,
+            MULTIPLE_FIELDS,
+            NAMED_FIELDS,
+        ]
+        .iter()
+        .copied()
+        .find(|m| *m == message);
         let ours = match ours {
             Some(ours) => ours,
             None if message.contains("proc-macro derive") => {
