@@ -14,9 +14,7 @@ mod support;
 use std::fs;
 use std::path::Path;
 use std::process::Command;
-use support::{
-    assert_all_ok, blessing, crate_dir, diff, extern_name, fixtures, proc_macro_artifact, rustc,
-};
+use support::{assert_all_ok, blessing, crate_dir, diff, fixtures, rustc, rustc_with_proc_macro};
 
 /// `1.95` from `rustc 1.95.0 (…)`.
 fn rustc_release() -> Option<String> {
@@ -28,24 +26,9 @@ fn rustc_release() -> Option<String> {
 }
 
 fn expand(file: &Path) -> Result<String, String> {
-    let output = Command::new(rustc())
-        .current_dir(crate_dir())
+    let output = rustc_with_proc_macro()
         .env("RUSTC_BOOTSTRAP", "1")
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--color",
-            "never",
-        ])
         .arg("-Zunpretty=expanded")
-        .arg("--extern")
-        .arg(format!(
-            "{}={}",
-            extern_name(),
-            proc_macro_artifact().display()
-        ))
         .arg(file)
         .output()
         .map_err(|e| format!("cannot run {}: {}", rustc().display(), e))?;

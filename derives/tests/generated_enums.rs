@@ -40,20 +40,13 @@ use generate::{generate_crate, Reported, MESSAGES};
 use std::env;
 use std::fs;
 use std::path::Path;
-use std::process::Command;
 use support::{
-    assert_all_ok, check, extern_name, json_string_field, par_map, proc_macro_artifact, rustc,
-    scratch_dir, Expect,
+    assert_all_ok, check, json_string_field, par_map, rustc_with_proc_macro, scratch_dir, Expect,
 };
 
 #[test]
 fn generated_enums_compile_with_every_derive() {
-    let rounds = env_number("IOFWD_GENERATED_ROUNDS").unwrap_or(4);
-    let first = env_number("IOFWD_GENERATED_SEED").unwrap_or(1);
-    let seeds: Vec<u64> = (0..rounds).map(|i| first + i).collect();
-    let dir = scratch_dir().join("generated");
-    fs::create_dir_all(&dir).unwrap();
-    assert_all_ok(par_map(&seeds, |&seed| {
+    for_each_seed(|seed, dir| {
         let crate_ = generate_crate(seed, false);
         let write = |suffix: &str, derives: bool| {
             let path = dir.join(format!("seed_{}{}.rs", seed, suffix));
@@ -74,7 +67,18 @@ fn generated_enums_compile_with_every_derive() {
             let _ = fs::remove_file(&derived);
         }
         report.map(|r| format!("seed {}: {}", seed, r))
-    }));
+    });
+}
+
+/// Runs `check` on a few threads for every seed of the run, with the
+/// directory that the crates go in; panics with every report it returns.
+fn for_each_seed(check: impl Fn(u64, &Path) -> Option<String> + Sync) {
+    let rounds = env_number("IOFWD_GENERATED_ROUNDS").unwrap_or(4);
+    let first = env_number("IOFWD_GENERATED_SEED").unwrap_or(1);
+    let seeds: Vec<u64> = (0..rounds).map(|i| first + i).collect();
+    let dir = scratch_dir().join("generated");
+    fs::create_dir_all(&dir).unwrap();
+    assert_all_ok(par_map(&seeds, |&seed| check(seed, &dir)));
 }
 
 fn env_number(var: &str) -> Option<u64> {
@@ -94,12 +98,7 @@ fn env_number(var: &str) -> Option<u64> {
 /// what the test is about.
 #[test]
 fn generated_misfits_are_marked_exactly() {
-    let rounds = env_number("IOFWD_GENERATED_ROUNDS").unwrap_or(4);
-    let first = env_number("IOFWD_GENERATED_SEED").unwrap_or(1);
-    let seeds: Vec<u64> = (0..rounds).map(|i| first + i).collect();
-    let dir = scratch_dir().join("generated");
-    fs::create_dir_all(&dir).unwrap();
-    assert_all_ok(par_map(&seeds, |&seed| {
+    for_each_seed(|seed, dir| {
         let crate_ = generate_crate(seed, true);
         let path = dir.join(format!("misfits_{}.rs", seed));
         let text = crate_.render(true);
@@ -134,7 +133,7 @@ fn generated_misfits_are_marked_exactly() {
             show(&expected, &reported),
             show(&reported, &expected)
         ))
-    }));
+    });
 }
 
 /// The derives' errors in one compile of `file`: message and byte range of
@@ -142,23 +141,10 @@ fn generated_misfits_are_marked_exactly() {
 fn reported_errors(file: &Path) -> Result<Vec<Reported>, String> {
     let out_dir = file.with_extension("out");
     fs::create_dir_all(&out_dir).unwrap();
-    let output = Command::new(rustc())
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--emit=metadata",
-        ])
-        .args(["--error-format=json", "-A", "dead_code"])
+    let output = rustc_with_proc_macro()
+        .args(["--emit=metadata", "--error-format=json", "-A", "dead_code"])
         .arg("--out-dir")
         .arg(&out_dir)
-        .arg("--extern")
-        .arg(format!(
-            "{}={}",
-            extern_name(),
-            proc_macro_artifact().display()
-        ))
         .arg(file)
         .output()
         .map_err(|e| format!("cannot run rustc: {}", e))?;

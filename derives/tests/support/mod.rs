@@ -196,6 +196,29 @@ pub struct Compiled {
     pub stdout: String,
 }
 
+/// rustc in the crate directory, set to compile a 2021 library crate
+/// against the proc macro and to print without colour; the caller adds the
+/// file and what else it needs.
+pub fn rustc_with_proc_macro() -> Command {
+    let mut cmd = Command::new(rustc());
+    cmd.current_dir(crate_dir())
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--color",
+            "never",
+        ])
+        .arg("--extern")
+        .arg(format!(
+            "{}={}",
+            extern_name(),
+            proc_macro_artifact().display()
+        ));
+    cmd
+}
+
 /// Compiles one file as a library crate against the proc macro. `file` is
 /// given relative to the crate directory where possible so that it prints
 /// without any machine-specific prefix.
@@ -214,28 +237,13 @@ pub fn compile(file: &Path, expect: Expect) -> Compiled {
         })
         .join(&name);
     fs::create_dir_all(&out_dir).unwrap();
-    let mut cmd = Command::new(rustc());
-    cmd.current_dir(crate_dir())
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--color",
-            "never",
-        ])
-        .arg("--crate-name")
+    let mut cmd = rustc_with_proc_macro();
+    cmd.arg("--crate-name")
         .arg(&name)
         // Metadata is enough: it runs every check that `cargo check` runs.
         .arg("--emit=metadata")
         .arg("--out-dir")
-        .arg(&out_dir)
-        .arg("--extern")
-        .arg(format!(
-            "{}={}",
-            extern_name(),
-            proc_macro_artifact().display()
-        ));
+        .arg(&out_dir);
     if expect == Expect::Pass {
         cmd.args(["-D", "warnings"]);
     }
