@@ -329,6 +329,8 @@ fn push_attributes(rng: &mut Rng, source: &mut Source, derives: Vec<String>) -> 
     let mut attributes: Vec<(bool, String)> = derives.into_iter().map(|d| (true, d)).collect();
     let mut pool = vec![
         "/// A generated enum.",
+        "/** A block doc comment\n * over two lines. */",
+        "#[doc = r#\"A \"raw\" doc\"#]",
         "#[doc = \"docs\"]",
         "#[allow(clippy::large_enum_variant)]",
         "#[cfg_attr(all(), doc = \"kept\")]",
@@ -396,7 +398,16 @@ fn generate_variants(
             line.push_str("#[cfg(any())] ");
         }
         let start = line.len();
-        line.push_str(rng.pick(&["", "", "", "/// One variant.\n    ", "#[allow(unused)] "]));
+        line.push_str(rng.pick(&[
+            "",
+            "",
+            "",
+            "",
+            "/// One variant.\n    ",
+            "/** A block doc comment. */ ",
+            "#[doc = r#\"A \"raw\" doc\"#] ",
+            "#[allow(unused)] ",
+        ]));
         if bad == Some(v) || also_bad == Some(v) {
             let (text, marked, message) = misfit_variant(rng, scope, name);
             let region = match marked {
