@@ -32,7 +32,7 @@ pub struct Scope<'p> {
 }
 
 impl<'p> Scope<'p> {
-    pub fn of(&self, rng: &mut Rng, want: impl Fn(Kind) -> bool) -> Option<usize> {
+    fn of(&self, rng: &mut Rng, want: impl Fn(Kind) -> bool) -> Option<usize> {
         let matching: Vec<usize> = (0..self.params.len())
             .filter(|&i| want(self.params[i].kind))
             .collect();
@@ -43,7 +43,7 @@ impl<'p> Scope<'p> {
         }
     }
 
-    pub fn use_param(&mut self, i: usize) -> &'static str {
+    fn use_param(&mut self, i: usize) -> &'static str {
         if self.recording {
             self.used[i] = true;
         }
@@ -51,7 +51,7 @@ impl<'p> Scope<'p> {
     }
 
     /// `&'l T` or `&'l mut T`, recording what it needs declared.
-    pub fn reference(&mut self, lifetime: &'static str, mutability: &str, referent: &Ty) -> Ty {
+    fn reference(&mut self, lifetime: &'static str, mutability: &str, referent: &Ty) -> Ty {
         for param in self.params {
             if !matches!(param.kind, Kind::Const { .. })
                 && param.name != lifetime
@@ -97,29 +97,29 @@ impl<'p> Scope<'p> {
             })
     }
 
-    pub fn lifetime(&mut self, rng: &mut Rng) -> Option<&'static str> {
+    fn lifetime(&mut self, rng: &mut Rng) -> Option<&'static str> {
         let i = self.of(rng, |k| k == Kind::Lifetime)?;
         Some(self.use_param(i))
     }
 
-    pub fn sized_type(&mut self, rng: &mut Rng) -> Option<&'static str> {
+    fn sized_type(&mut self, rng: &mut Rng) -> Option<&'static str> {
         let i = self.of(rng, |k| k == Kind::Type { sized: true })?;
         Some(self.use_param(i))
     }
 
-    pub fn any_type_param(&mut self, rng: &mut Rng) -> Option<&'static str> {
+    fn any_type_param(&mut self, rng: &mut Rng) -> Option<&'static str> {
         let i = self.of(rng, |k| matches!(k, Kind::Type { .. }))?;
         Some(self.use_param(i))
     }
 
-    pub fn usize_const(&mut self, rng: &mut Rng) -> Option<&'static str> {
+    fn usize_const(&mut self, rng: &mut Rng) -> Option<&'static str> {
         self.of(rng, |k| k == Kind::Const { ty: "usize" })
             .map(|i| self.params[i].name)
     }
 }
 
 /// Whether `ty` names the parameter `name` (`T`, not the `T` of `Tr`).
-pub fn names_param(ty: &str, name: &str) -> bool {
+fn names_param(ty: &str, name: &str) -> bool {
     let word = |c: char| c.is_alphanumeric() || c == '_' || c == '#';
     ty.match_indices(name).any(|(at, _)| {
         !ty[..at].chars().next_back().map_or(false, word)
@@ -133,21 +133,21 @@ pub fn names_param(ty: &str, name: &str) -> bool {
 /// bounds by.
 pub struct Ty {
     pub text: String,
-    pub canon: String,
+    canon: String,
 }
 
 impl Ty {
-    pub fn new(text: String, canon: String) -> Ty {
+    fn new(text: String, canon: String) -> Ty {
         Ty { text, canon }
     }
 
-    pub fn same(text: &str) -> Ty {
+    fn same(text: &str) -> Ty {
         Ty::new(text.to_string(), text.to_string())
     }
 
     /// `text` and `canon` each with the parts' texts and canonical forms in
     /// place of `{}`.
-    pub fn of(text: &str, canon: &str, parts: &[&Ty]) -> Ty {
+    fn of(text: &str, canon: &str, parts: &[&Ty]) -> Ty {
         let fill = |pattern: &str, part: fn(&Ty) -> &str| {
             let mut out = String::new();
             let mut rest = pattern;
@@ -166,7 +166,7 @@ impl Ty {
 
 /// Spellings of `Cursor<Vec<u8>>` and other cursors, with their canonical
 /// forms.
-pub const CURSORS: &[(&str, &str)] = &[
+const CURSORS: &[(&str, &str)] = &[
     ("Cursor<Vec<u8>>", "Cursor<Vec<u8>>"),
     ("io::Cursor<Vec<u8>>", "Cursor<Vec<u8>>"),
     ("::std::io::Cursor<::std::vec::Vec<u8>>", "Cursor<Vec<u8>>"),
@@ -233,7 +233,7 @@ pub fn io_type(rng: &mut Rng, scope: &mut Scope, depth: usize) -> Ty {
 }
 
 /// Any sized type, for `W<…>`, which implements the traits whatever it holds.
-pub fn any_type(rng: &mut Rng, scope: &mut Scope, depth: usize) -> Ty {
+fn any_type(rng: &mut Rng, scope: &mut Scope, depth: usize) -> Ty {
     let leaf = depth == 0 || rng.chance(30);
     loop {
         let choice = if leaf { rng.below(4) } else { rng.below(15) };
