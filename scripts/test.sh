@@ -19,6 +19,8 @@ cargo test --workspace --locked
 # holds clippy to the oldest Rust the workspace supports.
 if cargo clippy --version >/dev/null 2>&1; then
   cargo clippy --workspace --all-targets --locked -- -D warnings
+  # The run-time benchmark is a workspace of its own, with its own minimum.
+  cargo clippy --manifest-path bench/runtime/Cargo.toml --locked --target-dir target -- -D warnings
 else
   echo "test.sh: cargo clippy is not available with this toolchain; skipping the lint step" >&2
 fi
