@@ -170,6 +170,8 @@ TEST(Printer, PrintedTextLexesBackToTheSameTrees) {
       "a/ /b +/**/+ +// c\n+ - -> - > <<= < < =",
       "f(x, y) [1; 2] { a } () [] {} ([{}]) {{}} {()}",
       "r#match café 变量 \"a\"suf 'a'suf",
+      // A CR before a line end in the whitespace that an escaped newline skips.
+      "\"a\\\n\r\r\nb\" b\"x\\\r\n\r\r\r\n\"suf",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -179,6 +181,17 @@ TEST(Printer, PrintedTextLexesBackToTheSameTrees) {
     EXPECT_TRUE(same_trees(first, second)) << printed;
     EXPECT_EQ(print(second), printed);
   }
+}
+
+TEST(Printer, WritesALiteralsCrLfSoThatItLexesBack) {
+  // The lexer reads CR LF as LF once, so CR CR LF leaves CR LF in the literal.
+  TokenStream s = lexed("\"a\\\n\r\r\nb\"");
+  ASSERT_EQ(s.tokens().size(), 1u);
+  ASSERT_EQ(s.tokens()[0].text, "\"a\\\n\r\nb\"");
+  EXPECT_EQ(print(s), "\"a\\\n\r\r\nb\"");
+  std::string lone_cr;
+  append_literal_source(lone_cr, "\"a\\\n\r \rb\"");
+  EXPECT_EQ(lone_cr, "\"a\\\n\r \rb\"");
 }
 
 TEST(Printer, DeepNestingNeedsNoRecursion) {

@@ -82,8 +82,11 @@ void print_to(std::string& out, Cursor from, Cursor to) {
         space = t->spacing != Spacing::Joint;
         break;
       case Kind::Ident:
-      case Kind::Literal:
         out += t->text;
+        space = true;
+        break;
+      case Kind::Literal:
+        append_literal_source(out, t->text);
         space = true;
         break;
     }
@@ -95,6 +98,15 @@ void print_to(std::string& out, Cursor from, Cursor to) {
     size_t next = out.find_first_not_of(' ', 2);
     if (next == std::string::npos || out[next] != '[') out.insert(out.begin(), ' ');
   }
+}
+
+void append_literal_source(std::string& out, std::string_view text) {
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
+    out.append(text.substr(0, cr + 1));
+    if (cr + 1 < text.size() && text[cr + 1] == '\n') out += '\r';
+    text.remove_prefix(cr + 1);
+  }
+  out.append(text);
 }
 
 std::string print(Cursor from, Cursor to) {

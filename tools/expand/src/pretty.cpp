@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tokens/printer.h"
+
 namespace iofwd::expand {
 namespace {
 
@@ -102,8 +104,13 @@ std::vector<Atom> atomize(const TokenStream& stream) {
       }
       case Kind::Ident:
       case Kind::Literal: {
-        Atom a{AtomKind::Word, t->text.str()};
-        a.keyword = t->is_ident() && is_keyword(t->text);
+        Atom a{AtomKind::Word, ""};
+        if (t->is_literal()) {
+          tokens::append_literal_source(a.text, t->text);
+        } else {
+          a.text = t->text.str();
+          a.keyword = is_keyword(t->text);
+        }
         atoms.push_back(std::move(a));
         ++t;
         break;
