@@ -19,8 +19,9 @@ cargo test --workspace --locked
 # holds clippy to the oldest Rust the workspace supports.
 if cargo clippy --version >/dev/null 2>&1; then
   cargo clippy --workspace --all-targets --locked -- -D warnings
-  # The run-time benchmark is a workspace of its own, with its own minimum.
-  cargo clippy --manifest-path bench/runtime/Cargo.toml --locked --target-dir target -- -D warnings
+  # The run-time benchmark is a workspace of its own, with its own minimum. It
+  # keeps no lock file; it depends on nothing outside the repository.
+  cargo clippy --manifest-path bench/runtime/Cargo.toml --offline --target-dir target -- -D warnings
 else
   echo "test.sh: cargo clippy is not available with this toolchain; skipping the lint step" >&2
 fi
