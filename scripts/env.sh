@@ -4,7 +4,8 @@
 #
 # Tools: cargo and rustc (the toolchain under ~/.cargo when it is installed,
 # and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest,
-# valgrind, and python3 for the fuzz seeds.
+# valgrind, python3 for the fuzz seeds, and the sources of tokio and
+# futures for the async tests.
 
 # The current toolchain comes first whenever it is installed, also when
 # Debian's older cargo is already on PATH: the lints and some checks need it.
@@ -24,7 +25,12 @@ iofwd_apt_install() {
 }
 
 iofwd_missing=()
-for iofwd_pkg in cmake g++ libgtest-dev valgrind; do
+# The librust-*-dev packages are crate sources, not libraries: the async
+# test crate (tests/async-io) builds offline against them as a directory
+# source. It depends on tokio, futures-io and futures; futures-util and the
+# rest come with those as their dependencies.
+for iofwd_pkg in cmake g++ libgtest-dev valgrind \
+  librust-tokio-dev librust-futures-io-dev librust-futures-dev; do
   if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
     iofwd_missing+=("$iofwd_pkg")
   fi
