@@ -1,103 +1,88 @@
 //! The Rust half of the bridge to the C++ engine: a `proc_macro::TokenStream`
-//! flattened into the engine's C token array, and the engine's array turned
+//! flattened into the engine's array of tokens, and the engine's array turned
 //! back into a `TokenStream`.
 //!
 //! Spans never cross the boundary. Input entry `i` (in pre-order) gets span
 //! handle `i + 1`, so the table of original trees is also the span table, and
-//! handle 0 is the call site. An output token that copies an input token is
-//! that original again: a literal keeps its exact text, a raw identifier stays
-//! raw, a span stays the compiler's own, and a group copied unchanged keeps
-//! both delimiter spans. Both directions walk with explicit stacks, so nesting
-//! depth costs heap, not stack.
+//! handle 0 is the call site. An output entry that copies an input entry says
+//! so by its index, and is that original again: a literal keeps its exact
+//! text, a raw identifier stays raw, a span stays the compiler's own, and a
+//! copied group keeps both delimiter spans and its contents as they came.
+//! Both directions walk with explicit stacks, so nesting depth costs heap,
+//! not stack.
 //!
-//! Each call into the compiler's proc_macro server costs time inside rustc, so
-//! spans are fetched only for created tokens that need one, and every group is
-//! built from a collected `Vec` in one step.
+//! Every call into the compiler's proc_macro server costs time inside rustc,
+//! and this crate is built at opt-level 0 for every user, so the loops here
+//! index plainly and fetch spans only for made tokens that need one.
 //!
 //! Kept free of anything specific to this crate so that other proc-macro crates
-//! built on the engine can include it with `#[path = ...] mod bridge;`.
+//! built on the engine can include it with `#[path = ...] mod bridge;`; their
+//! build script must write the ABI's constants as this crate's does.
 
 use std::os::raw::{c_char, c_void};
 use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-// Kinds, delimiters and spacings as in engine/include/io_forward/bridge.h.
-const GROUP: u8 = 0;
-const IDENT: u8 = 1;
-const PUNCT: u8 = 2;
-const LITERAL: u8 = 3;
-
-const PARENTHESIS: u8 = 0;
-const BRACE: u8 = 1;
-const BRACKET: u8 = 2;
-const NONE: u8 = 3;
-
-const ALONE: u8 = 0;
-const JOINT: u8 = 1;
+// IOFWD_ABI_VERSION, the kinds, delimiters and spacings, written by the build
+// script from engine/include/io_forward/abi.h.
+include!(concat!(env!("OUT_DIR"), "/iofwd_abi.rs"));
 
 /// `iofwd_token`.
 #[repr(C)]
 #[derive(Clone, Copy)]
 pub struct RawToken {
-    pub kind: u8,
-    pub delimiter: u8,
-    pub spacing: u8,
-    pub punct: u8,
-    pub span: u32,
-    pub size: u32,
-    pub text_start: u32,
-    pub text_len: u32,
-}
-
-/// `iofwd_stream`.
-#[repr(C)]
-pub struct RawStream {
-    pub tokens: *const RawToken,
-    pub len: usize,
-    pub text: *const c_char,
-    pub text_len: usize,
+    text: *const u8,
+    text_len: u32,
+    span: u32,
+    size: u32,
+    source: u32,
+    kind: u8,
+    delimiter: u8,
+    spacing: u8,
+    punct: u8,
 }
 
 /// `iofwd_output`.
 #[repr(C)]
 pub struct RawOutput {
-    pub stream: RawStream,
-    pub abort_message: *const c_char,
-    pub abort_message_len: usize,
-    pub internal: *mut c_void,
+    tokens: *const RawToken,
+    len: usize,
+    abort_message: *const c_char,
+    abort_message_len: usize,
+    internal: *mut c_void,
 }
 
 extern "C" {
+    fn iofwd_abi_version() -> u32;
     fn iofwd_output_free(out: *mut RawOutput);
 }
 
-/// Runs one derive. `call` must pass both pointers to an engine entry point,
-/// which reads the input during the call and fills the output. Returns the
-/// engine's tokens; panics with the engine's message when it aborted.
+/// Runs one derive. `call` must pass the input array, its length and the
+/// output to an engine entry point, which reads the input during the call and
+/// fills the output. Returns the engine's tokens; panics with the engine's
+/// message when it aborted.
 pub fn expand<F>(input: TokenStream, call: F) -> TokenStream
 where
-    F: FnOnce(*const RawStream, *mut RawOutput),
+    F: FnOnce(*const RawToken, usize, *mut RawOutput),
 {
+    // SAFETY: a plain function of the engine without arguments.
+    let version = unsafe { iofwd_abi_version() };
+    if version != IOFWD_ABI_VERSION {
+        panic!(
+            "io-forward: the C++ engine speaks ABI version {}, the macro {}; rebuild both",
+            version, IOFWD_ABI_VERSION
+        );
+    }
     let input = Flat::new(input);
-    let raw = RawStream {
-        tokens: input.tokens.as_ptr(),
-        len: input.tokens.len(),
-        text: input.text.as_ptr() as *const c_char,
-        text_len: input.text.len(),
-    };
     let mut output = Output(RawOutput {
-        stream: RawStream {
-            tokens: std::ptr::null(),
-            len: 0,
-            text: std::ptr::null(),
-            text_len: 0,
-        },
+        tokens: std::ptr::null(),
+        len: 0,
         abort_message: std::ptr::null(),
         abort_message_len: 0,
         internal: std::ptr::null_mut(),
     });
-    call(&raw, &mut output.0);
+    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);
 
     let out = &output.0;
     if !out.abort_message.is_null() {
@@ -108,14 +93,11 @@ where
         drop(output);
         panic!("{}", message);
     }
-    // SAFETY: as above, for the token array and the text buffer; the engine
-    // has checked that every group and text range lies within them.
-    let tokens = unsafe { slice(out.stream.tokens, out.stream.len) };
-    let text = unsafe { slice(out.stream.text as *const u8, out.stream.text_len) };
-    let text = std::str::from_utf8(text)
-        .unwrap_or_else(|_| panic!("io-forward: the engine returned text that is not UTF-8"));
+    // SAFETY: as above, for the token array; each made token's text is valid
+    // as long as the output and the input are, which both outlive the rebuild.
+    let tokens = unsafe { slice(out.tokens, out.len) };
     // `output` lives until the end, also when rebuilding panics.
-    input.rebuild(tokens, text)
+    input.rebuild(tokens)
 }
 
 /// Frees the engine's output however `expand` ends.
@@ -152,7 +134,9 @@ fn to_u32(n: usize) -> u32 {
 /// The input, flattened: what the engine reads, plus the original trees.
 struct Flat {
     tokens: Vec<RawToken>,
-    text: String,
+    /// The texts that `tokens` point into. A `String` keeps its buffer where
+    /// it is when the `String` itself moves, so the pointers stay valid.
+    texts: Vec<String>,
     /// `originals[i]` is the tree whose first entry is `tokens[i]`; its span
     /// handle is `i + 1`.
     originals: Vec<TokenTree>,
@@ -162,7 +146,7 @@ impl Flat {
     fn new(input: TokenStream) -> Flat {
         let mut flat = Flat {
             tokens: Vec::new(),
-            text: String::new(),
+            texts: Vec::new(),
             originals: Vec::new(),
         };
         // For each group being walked: the iterator of its parent level and
@@ -183,41 +167,42 @@ impl Flat {
             };
             let index = flat.tokens.len();
             let mut token = RawToken {
-                kind: GROUP,
+                text: std::ptr::null(),
+                text_len: 0,
+                span: to_u32(index + 1),
+                size: 0,
+                source: 0,
+                kind: IOFWD_GROUP,
                 delimiter: 0,
                 spacing: 0,
                 punct: 0,
-                span: to_u32(index + 1),
-                size: 0,
-                text_start: 0,
-                text_len: 0,
             };
             match &tree {
                 TokenTree::Group(group) => {
                     token.delimiter = match group.delimiter() {
-                        Delimiter::Parenthesis => PARENTHESIS,
-                        Delimiter::Brace => BRACE,
-                        Delimiter::Bracket => BRACKET,
-                        Delimiter::None => NONE,
+                        Delimiter::Parenthesis => IOFWD_PARENTHESIS,
+                        Delimiter::Brace => IOFWD_BRACE,
+                        Delimiter::Bracket => IOFWD_BRACKET,
+                        Delimiter::None => IOFWD_NONE,
                     };
                     let inner = group.stream().into_iter();
                     stack.push((std::mem::replace(&mut trees, inner), index));
                 }
                 TokenTree::Ident(ident) => {
-                    token.kind = IDENT;
-                    flat.push_text(&mut token, &ident.to_string());
+                    token.kind = IOFWD_IDENT;
+                    flat.keep_text(&mut token, ident.to_string());
                 }
                 TokenTree::Punct(punct) => {
-                    token.kind = PUNCT;
+                    token.kind = IOFWD_PUNCT;
                     token.punct = punct.as_char() as u8;
                     token.spacing = match punct.spacing() {
-                        Spacing::Alone => ALONE,
-                        Spacing::Joint => JOINT,
+                        Spacing::Alone => IOFWD_ALONE,
+                        Spacing::Joint => IOFWD_JOINT,
                     };
                 }
                 TokenTree::Literal(literal) => {
-                    token.kind = LITERAL;
-                    flat.push_text(&mut token, &literal.to_string());
+                    token.kind = IOFWD_LITERAL;
+                    flat.keep_text(&mut token, literal.to_string());
                 }
             }
             flat.tokens.push(token);
@@ -226,19 +211,14 @@ impl Flat {
         flat
     }
 
-    fn push_text(&mut self, token: &mut RawToken, text: &str) {
-        token.text_start = to_u32(self.text.len());
+    fn keep_text(&mut self, token: &mut RawToken, text: String) {
+        token.text = text.as_ptr();
         token.text_len = to_u32(text.len());
-        self.text.push_str(text);
-    }
-
-    fn input_text(&self, token: &RawToken) -> &str {
-        let start = token.text_start as usize;
-        &self.text[start..start + token.text_len as usize]
+        self.texts.push(text);
     }
 
     /// Builds the output trees level by level with an explicit stack.
-    fn rebuild(&self, out: &[RawToken], text: &str) -> TokenStream {
+    fn rebuild(&self, out: &[RawToken]) -> TokenStream {
         let call_site = Span::call_site();
         // For each open group: its parent's trees so far, the index of the
         // group's entry, and the end of the parent's entries.
@@ -255,7 +235,7 @@ impl Flat {
                 let token = &out[head];
                 let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());
                 if token.span != 0 {
-                    group.set_span(self.span(token.span, call_site));
+                    group.set_span(self.span(token.span));
                 }
                 trees = parent;
                 trees.push(TokenTree::Group(group));
@@ -263,66 +243,72 @@ impl Flat {
                 continue;
             }
             let token = &out[i];
-            if token.kind == GROUP {
-                let group_end = i + 1 + token.size as usize;
-                if group_end > end {
-                    malformed("a group that overruns its parent");
-                }
-                if let Some(original) = self.unchanged_group(out, i, text) {
-                    trees.push(original.clone());
-                    i = group_end;
-                } else {
-                    stack.push((std::mem::take(&mut trees), i, end));
-                    end = group_end;
-                    i += 1;
-                }
-                continue;
+            let next = i + 1 + token.size as usize;
+            if next > end {
+                malformed("a group that overruns its parent");
             }
-            trees.push(self.leaf(token, text, call_site));
-            i += 1;
+            if token.source != 0 {
+                trees.push(self.original(token).clone());
+                i = next;
+            } else if token.kind == IOFWD_GROUP {
+                stack.push((std::mem::take(&mut trees), i, end));
+                end = next;
+                i += 1;
+            } else {
+                trees.push(self.made(token, call_site));
+                i += 1;
+            }
         }
         trees.into_iter().collect()
     }
 
-    fn leaf(&self, token: &RawToken, text: &str, call_site: Span) -> TokenTree {
-        // Most output tokens are created ones, on the call site; at opt-level
-        // 0, as users build the macro, each call saved shows.
-        if token.span != 0 {
-            if let Some(original) = self.original(token, text) {
-                return original.clone();
+    /// The input tree that `token` copies. The engine copies a group only
+    /// with all its contents, so the original group stands for all of them.
+    fn original(&self, token: &RawToken) -> &TokenTree {
+        let index = token.source as usize - 1;
+        match self.tokens.get(index) {
+            Some(input) if input.kind == token.kind && input.size == token.size => {
+                &self.originals[index]
             }
+            _ => malformed("a copy of a token that it was not given"),
         }
+    }
+
+    /// A token that the engine made, on the span it names.
+    fn made(&self, token: &RawToken, call_site: Span) -> TokenTree {
+        let span = if token.span == 0 {
+            call_site
+        } else {
+            self.span(token.span)
+        };
         match token.kind {
-            IDENT => {
-                let name = output_text(token, text);
-                let span = if token.span == 0 {
-                    call_site
-                } else {
-                    self.span(token.span, call_site)
-                };
+            IOFWD_IDENT => {
+                let name = text(token);
                 TokenTree::Ident(match name.strip_prefix("r#") {
                     Some(raw) => Ident::new_raw(raw, span),
                     None => Ident::new(name, span),
                 })
             }
-            PUNCT => {
-                let spacing = match token.spacing {
-                    JOINT => Spacing::Joint,
-                    _ => Spacing::Alone,
+            IOFWD_PUNCT => {
+                let spacing = if token.spacing == IOFWD_JOINT {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
                 };
                 let mut punct = Punct::new(token.punct as char, spacing);
+                // Made on the call site already; most made tokens are.
                 if token.span != 0 {
-                    punct.set_span(self.span(token.span, call_site));
+                    punct.set_span(span);
                 }
                 TokenTree::Punct(punct)
             }
-            LITERAL => {
-                let source = output_text(token, text);
+            IOFWD_LITERAL => {
+                let source = text(token);
                 let mut literal = Literal::from_str(source).unwrap_or_else(|_| {
                     panic!("io-forward: the engine returned `{}` as a literal", source)
                 });
                 if token.span != 0 {
-                    literal.set_span(self.span(token.span, call_site));
+                    literal.set_span(span);
                 }
                 TokenTree::Literal(literal)
             }
@@ -330,68 +316,7 @@ impl Flat {
         }
     }
 
-    /// The input tree that `token` copies, if it is one: same handle, same
-    /// kind, same text or character and spacing.
-    fn original(&self, token: &RawToken, text: &str) -> Option<&TokenTree> {
-        if token.span == 0 {
-            return None;
-        }
-        let index = token.span as usize - 1;
-        let input = match self.tokens.get(index) {
-            Some(input) => input,
-            None => malformed("a span handle that it was not given"),
-        };
-        if self.same_leaf(input, token, text) {
-            Some(&self.originals[index])
-        } else {
-            None
-        }
-    }
-
-    fn same_leaf(&self, input: &RawToken, token: &RawToken, text: &str) -> bool {
-        input.kind == token.kind
-            && match token.kind {
-                IDENT | LITERAL => self.input_text(input) == output_text(token, text),
-                PUNCT => input.punct == token.punct && input.spacing == token.spacing,
-                _ => false,
-            }
-    }
-
-    /// The input group that the group at `out[head]` copies with all its
-    /// contents unchanged, if there is one.
-    fn unchanged_group(&self, out: &[RawToken], head: usize, text: &str) -> Option<&TokenTree> {
-        let token = &out[head];
-        if token.span == 0 {
-            return None;
-        }
-        let start = token.span as usize - 1;
-        let size = token.size as usize;
-        let input = self.tokens.get(start..start + size + 1)?;
-        let copy = &out[head..head + size + 1];
-        // An indexed loop: an iterator chain costs several calls per entry
-        // at opt-level 0.
-        let mut k = 0;
-        while k < input.len() {
-            let a = &input[k];
-            let b = &copy[k];
-            let same = a.span == b.span
-                && if a.kind == GROUP {
-                    b.kind == GROUP && a.delimiter == b.delimiter && a.size == b.size
-                } else {
-                    self.same_leaf(a, b, text)
-                };
-            if !same {
-                return None;
-            }
-            k += 1;
-        }
-        Some(&self.originals[start])
-    }
-
-    fn span(&self, handle: u32, call_site: Span) -> Span {
-        if handle == 0 {
-            return call_site;
-        }
+    fn span(&self, handle: u32) -> Span {
         match self.originals.get(handle as usize - 1) {
             Some(tree) => tree.span(),
             None => malformed("a span handle that it was not given"),
@@ -399,20 +324,23 @@ impl Flat {
     }
 }
 
-fn output_text<'a>(token: &RawToken, text: &'a str) -> &'a str {
-    let start = token.text_start as usize;
-    match text.get(start..start + token.text_len as usize) {
-        Some(t) if !t.is_empty() => t,
-        _ => malformed("a token whose text is out of range"),
+/// The text of a made identifier or literal.
+fn text(token: &RawToken) -> &str {
+    // SAFETY: the engine points a made token's text at its own tables, its
+    // output's storage or the input's texts, all alive during the rebuild.
+    let bytes = unsafe { slice(token.text, token.text_len as usize) };
+    match std::str::from_utf8(bytes) {
+        Ok(text) if !text.is_empty() => text,
+        _ => malformed("a token whose text is not UTF-8"),
     }
 }
 
 fn delimiter(code: u8) -> Delimiter {
     match code {
-        PARENTHESIS => Delimiter::Parenthesis,
-        BRACE => Delimiter::Brace,
-        BRACKET => Delimiter::Bracket,
-        NONE => Delimiter::None,
+        IOFWD_PARENTHESIS => Delimiter::Parenthesis,
+        IOFWD_BRACE => Delimiter::Brace,
+        IOFWD_BRACKET => Delimiter::Bracket,
+        IOFWD_NONE => Delimiter::None,
         _ => malformed("a group with an unknown delimiter"),
     }
 }

@@ -297,12 +297,16 @@ struct ReadmeDoctests;
 
 mod bridge;
 
-// The four entry points in src/io_traits.h.
+// The four entry points in engine/include/io_forward/abi.h.
 extern "C" {
-    fn iofwd_derive_read(input: *const bridge::RawStream, out: *mut bridge::RawOutput);
-    fn iofwd_derive_write(input: *const bridge::RawStream, out: *mut bridge::RawOutput);
-    fn iofwd_derive_seek(input: *const bridge::RawStream, out: *mut bridge::RawOutput);
-    fn iofwd_derive_buf_read(input: *const bridge::RawStream, out: *mut bridge::RawOutput);
+    fn iofwd_derive_read(tokens: *const bridge::RawToken, len: usize, out: *mut bridge::RawOutput);
+    fn iofwd_derive_write(tokens: *const bridge::RawToken, len: usize, out: *mut bridge::RawOutput);
+    fn iofwd_derive_seek(tokens: *const bridge::RawToken, len: usize, out: *mut bridge::RawOutput);
+    fn iofwd_derive_buf_read(
+        tokens: *const bridge::RawToken,
+        len: usize,
+        out: *mut bridge::RawOutput,
+    );
 }
 
 /// Implements [`std::io::Read`] for the enum by forwarding `read`,
@@ -343,7 +347,9 @@ extern "C" {
 pub fn derive_read(input: TokenStream) -> TokenStream {
     // SAFETY: the entry point only reads the input during the call and fills
     // the output, as `bridge::expand` requires.
-    bridge::expand(input, |input, out| unsafe { iofwd_derive_read(input, out) })
+    bridge::expand(input, |tokens, len, out| unsafe {
+        iofwd_derive_read(tokens, len, out)
+    })
 }
 
 /// Implements [`std::io::Write`] for the enum by forwarding `write`,
@@ -385,8 +391,8 @@ pub fn derive_read(input: TokenStream) -> TokenStream {
 #[proc_macro_derive(Write)]
 pub fn derive_write(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
-    bridge::expand(input, |input, out| unsafe {
-        iofwd_derive_write(input, out)
+    bridge::expand(input, |tokens, len, out| unsafe {
+        iofwd_derive_write(tokens, len, out)
     })
 }
 
@@ -427,7 +433,9 @@ pub fn derive_write(input: TokenStream) -> TokenStream {
 #[proc_macro_derive(Seek)]
 pub fn derive_seek(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
-    bridge::expand(input, |input, out| unsafe { iofwd_derive_seek(input, out) })
+    bridge::expand(input, |tokens, len, out| unsafe {
+        iofwd_derive_seek(tokens, len, out)
+    })
 }
 
 /// Implements [`std::io::BufRead`] for the enum by forwarding `fill_buf`,
@@ -463,7 +471,7 @@ pub fn derive_seek(input: TokenStream) -> TokenStream {
 #[proc_macro_derive(BufRead)]
 pub fn derive_buf_read(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive_read`.
-    bridge::expand(input, |input, out| unsafe {
-        iofwd_derive_buf_read(input, out)
+    bridge::expand(input, |tokens, len, out| unsafe {
+        iofwd_derive_buf_read(tokens, len, out)
     })
 }

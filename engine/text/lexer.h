@@ -16,11 +16,11 @@
 
 #include <string_view>
 
-#include "support/result.h"
-#include "tokens/source_map.h"
-#include "tokens/token.h"
+#include "text/result.h"
+#include "text/source_map.h"
+#include "text/token_stream.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 
 // Lexes `text`. With a map, every token gets a fresh span recorded in it; without
 // one, every token carries the call site (for fixed text the engine composes).
@@ -29,4 +29,4 @@ namespace iofwd::tokens {
 // there is one.
 Result<TokenStream> lex(std::string_view text, SourceMap* map = nullptr);
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 
 // Byte offset of the first byte that does not start or continue a well-formed
 // UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF included),
@@ -54,4 +54,4 @@ extern const CodePointTable xid_continue_table;
 extern const CodePointTable debug_escaped_table;
 
 }  // namespace unicode_detail
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

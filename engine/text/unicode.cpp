@@ -1,7 +1,7 @@
 // Decoding and classification of code points; the tables are generated.
-#include "tokens/unicode.h"
+#include "text/unicode.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
 bool in_table(const unicode_detail::CodePointTable& t, char32_t c) {
@@ -173,4 +173,4 @@ std::string quote_char_for_message(char32_t c) {
   return out;
 }
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -6,53 +6,27 @@
 // doc-comment rewrite into `#[doc = "…"]`, and the spans of what it produces.
 // Literal bodies are checked by literal_check.cpp, code point classes come from
 // unicode.cpp. The first problem found ends lexing with an Error.
-#include "tokens/lexer.h"
+#include "text/lexer.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tokens/literal_check.h"
-#include "tokens/unicode.h"
+#include "text/literal_check.h"
+#include "text/unicode.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
 // What peeking past the end of the text sees; not a code point.
 constexpr char32_t kEof = 0x110000;
 
-// The characters that are one punctuation token each. A `'` is not among them:
-// it only ever starts a lifetime or a literal, and the compiler does not count
-// a lifetime as punctuation when it decides the spacing of the token before it.
-bool is_punct_char(char32_t c) {
-  switch (c) {
-    case '~':
-    case '!':
-    case '@':
-    case '#':
-    case '$':
-    case '%':
-    case '^':
-    case '&':
-    case '*':
-    case '-':
-    case '+':
-    case '=':
-    case '|':
-    case ':':
-    case ';':
-    case ',':
-    case '.':
-    case '<':
-    case '>':
-    case '/':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
+// The characters that are one punctuation token each, from the ABI's one
+// table. A `'` is not among them: it only ever starts a lifetime or a literal,
+// and the compiler does not count a lifetime as punctuation when it decides
+// the spacing of the token before it.
+bool is_punct_char(char32_t c) { return c < 0x80 && iofwd::is_punct_char(static_cast<char>(c)); }
 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
@@ -129,7 +103,7 @@ class Lexer {
 
   Result<TokenStream> run() {
     if (text_.size() > UINT32_MAX) {
-      return Error("input is too large to lex", Span::call_site());
+      return Error("input is too large to lex", 0);
     }
     size_t bad = find_invalid_utf8(text_);
     if (bad != std::string_view::npos) {
@@ -215,7 +189,7 @@ class Lexer {
   // ---- Errors and spans ----
 
   Error error_at(std::string message, size_t lo, size_t hi) {
-    Span span = Span::call_site();
+    uint32_t span = 0;
     if (map_) {
       // Errors may point back into a token already passed, so they get their
       // own tracker rather than rewinding the one that spans tokens.
@@ -237,8 +211,8 @@ class Lexer {
 
   Error take_error() { return std::move(*error_); }
 
-  Span make_span(size_t lo, size_t hi) {
-    if (!map_) return Span::call_site();
+  uint32_t make_span(size_t lo, size_t hi) {
+    if (!map_) return 0;
     SpanData d;
     d.lo = static_cast<uint32_t>(lo);
     d.hi = static_cast<uint32_t>(hi);
@@ -249,9 +223,9 @@ class Lexer {
 
   // ---- Output ----
 
-  void emit_ident(std::string text, Span span) { out_.push_ident(std::move(text), span); }
-  void emit_punct(char c, Spacing spacing, Span span) { out_.push_punct(c, spacing, span); }
-  void emit_literal(std::string text, Span span) { out_.push_literal(std::move(text), span); }
+  void emit_ident(std::string_view text, uint32_t span) { out_.push_ident(text, span); }
+  void emit_punct(char c, iofwd_spacing spacing, uint32_t span) { out_.push_punct(c, spacing, span); }
+  void emit_literal(std::string_view text, uint32_t span) { out_.push_literal(text, span); }
 
   void emit_literal_from(size_t lo) {
     emit_literal(normalize_newlines(text_.substr(lo, pos_ - lo)), make_span(lo, pos_));
@@ -413,16 +387,16 @@ class Lexer {
     char32_t next = first();
     bool joint = is_punct_char(next) &&
                  !(next == '/' && (starts_with(pos_, "//") || starts_with(pos_, "/*")));
-    emit_punct(c, joint ? Spacing::Joint : Spacing::Alone, make_span(lo, pos_));
+    emit_punct(c, joint ? IOFWD_JOINT : IOFWD_ALONE, make_span(lo, pos_));
     return true;
   }
 
   void open_group(char open) {
     size_t lo = pos_;
     bump();
-    Delimiter d = open == '('   ? Delimiter::Parenthesis
-                  : open == '[' ? Delimiter::Bracket
-                                : Delimiter::Brace;
+    iofwd_delimiter d = open == '('   ? IOFWD_PARENTHESIS
+                  : open == '[' ? IOFWD_BRACKET
+                                : IOFWD_BRACE;
     size_t index = out_.open_group(d);
     groups_.push_back(OpenGroup{index, open, lo, map_ ? lines_.at(lo) : LineColumn{}});
   }
@@ -495,12 +469,12 @@ class Lexer {
       append_escape_debug(literal, c);
     }
     literal += '"';
-    Span span = make_span(lo, hi);
-    emit_punct('#', Spacing::Alone, span);
-    if (style == DocStyle::Inner) emit_punct('!', Spacing::Alone, span);
-    size_t group = out_.open_group(Delimiter::Bracket, span);
+    uint32_t span = make_span(lo, hi);
+    emit_punct('#', IOFWD_ALONE, span);
+    if (style == DocStyle::Inner) emit_punct('!', IOFWD_ALONE, span);
+    size_t group = out_.open_group(IOFWD_BRACKET, span);
     emit_ident("doc", span);
-    emit_punct('=', Spacing::Alone, span);
+    emit_punct('=', IOFWD_ALONE, span);
     emit_literal(std::move(literal), span);
     out_.close_group(group);
     return true;
@@ -709,7 +683,7 @@ class Lexer {
   }
 
   bool emit_lifetime(size_t lo) {
-    emit_punct('\'', Spacing::Joint, make_span(lo, lo + 1));
+    emit_punct('\'', IOFWD_JOINT, make_span(lo, lo + 1));
     emit_ident(std::string(text_.substr(lo + 1, pos_ - lo - 1)), make_span(lo + 1, pos_));
     return true;
   }
@@ -816,4 +790,4 @@ class Lexer {
 
 Result<TokenStream> lex(std::string_view text, SourceMap* map) { return Lexer(text, map).run(); }
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

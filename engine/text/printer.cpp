@@ -4,50 +4,48 @@
 // depth prints without recursion. Spacing follows one rule, a space between
 // neighbouring trees unless the first is joint punctuation, which is what makes
 // the text lex back to the same trees.
-#include "tokens/printer.h"
+#include "text/printer.h"
 
 #include <vector>
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
-char open_char(Delimiter d) {
+char open_char(uint8_t d) {
   switch (d) {
-    case Delimiter::Parenthesis:
+    case IOFWD_PARENTHESIS:
       return '(';
-    case Delimiter::Bracket:
+    case IOFWD_BRACKET:
       return '[';
-    case Delimiter::Brace:
+    case IOFWD_BRACE:
       return '{';
-    case Delimiter::None:
-      break;
+    default:
+      return 0;
   }
-  return 0;
 }
 
-char close_char(Delimiter d) {
+char close_char(uint8_t d) {
   switch (d) {
-    case Delimiter::Parenthesis:
+    case IOFWD_PARENTHESIS:
       return ')';
-    case Delimiter::Bracket:
+    case IOFWD_BRACKET:
       return ']';
-    case Delimiter::Brace:
+    case IOFWD_BRACE:
       return '}';
-    case Delimiter::None:
-      break;
+    default:
+      return 0;
   }
-  return 0;
 }
 
 struct Open {
   const Token* end;  // one past the group's last entry
-  Delimiter delimiter;
+  uint8_t delimiter;
   size_t printed_at;  // out.size() right after the opening delimiter
 };
 
 }  // namespace
 
-void print_to(std::string& out, Cursor from, Cursor to) {
+void print_to(std::string& out, Range trees) {
   const size_t start = out.size();
   std::vector<Open> open;
   // Whether the next tree needs a space before it. Invisible groups neither
@@ -57,41 +55,41 @@ void print_to(std::string& out, Cursor from, Cursor to) {
     while (!open.empty() && open.back().end == at) {
       Open g = open.back();
       open.pop_back();
-      if (g.delimiter == Delimiter::None) continue;
-      if (g.delimiter == Delimiter::Brace && out.size() != g.printed_at) out += ' ';
+      if (g.delimiter == IOFWD_NONE) continue;
+      if (g.delimiter == IOFWD_BRACE && out.size() != g.printed_at) out += ' ';
       out += close_char(g.delimiter);
       space = true;
     }
   };
-  for (const Token* t = from.pos(); t != to.pos(); ++t) {
+  for (const Token* t = trees.begin; t != trees.end; ++t) {
     close_finished(t);
-    if (space && !(t->is_group(Delimiter::None))) out += ' ';
+    if (space && !is_group(*t, IOFWD_NONE)) out += ' ';
     switch (t->kind) {
-      case Kind::Group:
-        if (t->delimiter == Delimiter::None) {
+      case IOFWD_GROUP:
+        if (t->delimiter == IOFWD_NONE) {
           open.push_back(Open{t + 1 + t->size, t->delimiter, out.size()});
           break;
         }
         out += open_char(t->delimiter);
         open.push_back(Open{t + 1 + t->size, t->delimiter, out.size()});
         // `{ a }` but `(a)` and `[a]`.
-        space = t->delimiter == Delimiter::Brace;
+        space = t->delimiter == IOFWD_BRACE;
         break;
-      case Kind::Punct:
-        out += t->punct;
-        space = t->spacing != Spacing::Joint;
+      case IOFWD_PUNCT:
+        out += static_cast<char>(t->punct);
+        space = t->spacing != IOFWD_JOINT;
         break;
-      case Kind::Ident:
-        out += t->text;
+      case IOFWD_IDENT:
+        out += view(*t);
         space = true;
         break;
-      case Kind::Literal:
-        append_literal_source(out, t->text);
+      case IOFWD_LITERAL:
+        append_literal_source(out, view(*t));
         space = true;
         break;
     }
   }
-  close_finished(to.pos());
+  close_finished(trees.end);
   // Text that starts with `#!` not followed by `[` lexes as a shebang line; a
   // leading space keeps a joint `#` `!` from being swallowed.
   if (start == 0 && out.compare(0, 2, "#!") == 0) {
@@ -109,15 +107,12 @@ void append_literal_source(std::string& out, std::string_view text) {
   out.append(text);
 }
 
-std::string print(Cursor from, Cursor to) {
+std::string print(Range trees) {
   std::string out;
-  print_to(out, from, to);
+  print_to(out, trees);
   return out;
 }
 
-std::string print(const TokenStream& stream) {
-  Cursor c = stream.cursor();
-  return print(c, Cursor(c.end(), c.end()));
-}
+std::string print(const TokenStream& stream) { return print(stream.range()); }
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -1,35 +1,34 @@
-// Errors as values and aborts for internal faults.
+// Errors as values, and aborts, for the text tools.
 //
-// A problem with the user's input is an Error: one or more messages, each with
-// the span range (start, end) that the compiler underlines. A fault that no
-// input can cause is an abort: abort_derive throws detail::Abort, which only the
-// C ABI boundary catches and turns into a failed derive with the message.
+// A problem with text a tool was given (a literal that does not lex, a trait
+// definition that does not parse) is an Error: messages, each with the span
+// range (start, end) that the compiler underlines. A trait definition that
+// the engine cannot forward aborts the derive: abort_derive throws Abort,
+// which the text entry point catches and hands to its host as the derive's
+// failure, so nothing thrown crosses the C ABI.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "tokens/span.h"
-
-namespace iofwd {
+namespace iofwd::text {
 
 struct Message {
   std::string text;
-  tokens::Span start;
-  tokens::Span end;
+  uint32_t start;
+  uint32_t end;
 };
 
-// A user-input error. Every error the engine raises carries exactly one message;
-// the compile-error conversion handles any number.
 class Error {
  public:
-  Error(std::string text, tokens::Span start, tokens::Span end) {
+  Error(std::string text, uint32_t start, uint32_t end) {
     messages_.push_back(Message{std::move(text), start, end});
   }
-  Error(std::string text, tokens::Span at) : Error(std::move(text), at, at) {}
+  Error(std::string text, uint32_t at) : Error(std::move(text), at, at) {}
 
   const std::vector<Message>& messages() const { return messages_; }
   const Message& first() const { return messages_.front(); }
@@ -38,23 +37,16 @@ class Error {
   std::vector<Message> messages_;
 };
 
-namespace detail {
-
-// Thrown by abort_derive; caught only at the C ABI boundary.
+// Thrown by abort_derive; caught only by the text entry point.
 struct Abort {
   std::string message;
 };
 
-}  // namespace detail
+// Ends the derive with a message: for trait definitions that cannot be
+// forwarded, which are the front end's fault, never the user's.
+[[noreturn]] inline void abort_derive(std::string message) { throw Abort{std::move(message)}; }
 
-// Ends the derive with a message: for faults that no user input can cause.
-[[noreturn]] inline void abort_derive(std::string message) {
-  throw detail::Abort{std::move(message)};
-}
-
-// A value or exactly one Error. A tagged union rather than std::variant: the
-// engine has dozens of Result types, and each variant instantiation cost
-// compile time out of proportion to these two cases.
+// A value or exactly one Error, as a tagged union.
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -96,7 +88,7 @@ class [[nodiscard]] Result {
   Error&& error() && { return std::move(checked_error()); }
 
  private:
-  // Reading the other alternative is a fault of the engine, never of input.
+  // Reading the other alternative is a fault of the tool, never of input.
   T& checked_value() {
     if (!ok_) abort_derive("io-forward: a failed result read as a value");
     return value_;
@@ -126,7 +118,7 @@ class [[nodiscard]] Result {
   };
 };
 
-}  // namespace iofwd
+}  // namespace iofwd::text
 
 // Propagates the error of a Result-returning expression, else yields its value.
 #define IOFWD_TRY(var, expr)                                        \

@@ -1,10 +1,10 @@
 // Validation of literal bodies, following the compiler's unescaping rules and
 // wording its messages the way the compiler does.
-#include "tokens/literal_check.h"
+#include "text/literal_check.h"
 
-#include "tokens/unicode.h"
+#include "text/unicode.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
 struct Rules {
@@ -255,4 +255,4 @@ std::optional<LiteralProblem> check_quoted_body(QuotedKind kind, std::string_vie
   return BodyChecker(kind, body).run();
 }
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -2,9 +2,9 @@
 //
 // Sorted, disjoint ranges of non-ASCII code points, searched by unicode.cpp.
 // ASCII is decided there directly.
-#include "tokens/unicode.h"
+#include "text/unicode.h"
 
-namespace iofwd::tokens::unicode_detail {
+namespace iofwd::text::unicode_detail {
 
 constexpr CodePointRange kXidStart[] = {
     {0xAA, 0xAA},       {0xB5, 0xB5},       {0xBA, 0xBA},       {0xC0, 0xD6},
@@ -478,4 +478,4 @@ const CodePointTable xid_continue_table{kXidContinue, sizeof kXidContinue / size
 const CodePointTable debug_escaped_table{kDebugEscaped,
                                          sizeof kDebugEscaped / sizeof kDebugEscaped[0]};
 
-}  // namespace iofwd::tokens::unicode_detail
+}  // namespace iofwd::text::unicode_detail

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tokens/span.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 
 // Line is 1-based; column is 1-based and counts characters (not bytes), as the
 // compiler's diagnostics do.
@@ -31,14 +30,14 @@ struct SpanData {
 
 class SourceMap {
  public:
-  Span add(const SpanData& d) {
+  uint32_t add(const SpanData& d) {
     spans_.push_back(d);
-    return Span{static_cast<uint32_t>(spans_.size())};
+    return static_cast<uint32_t>(spans_.size());
   }
   // nullptr for the call site or a handle this map did not make.
-  const SpanData* lookup(Span s) const {
-    if (s.id == 0 || s.id > spans_.size()) return nullptr;
-    return &spans_[s.id - 1];
+  const SpanData* lookup(uint32_t span) const {
+    if (span == 0 || span > spans_.size()) return nullptr;
+    return &spans_[span - 1];
   }
   size_t size() const { return spans_.size(); }
 
@@ -46,4 +45,4 @@ class SourceMap {
   std::vector<SpanData> spans_;
 };
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "tokens/token.h"
+#include "text/token_stream.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 
 std::string print(const TokenStream& stream);
-// Prints the trees in [from, to), two cursors on the same level.
-std::string print(Cursor from, Cursor to);
-void print_to(std::string& out, Cursor from, Cursor to);
+// Prints the trees of a run.
+std::string print(Range trees);
+void print_to(std::string& out, Range trees);
 
 // Appends source text that lexes to a literal of exactly `text`. That is the
 // text itself, except that each CR LF in it is written CR CR LF: a lexer reads
@@ -27,4 +27,4 @@ void print_to(std::string& out, Cursor from, Cursor to);
 // whitespace that a `\` at the end of a line skips.
 void append_literal_source(std::string& out, std::string_view text);
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 
 enum class QuotedKind { Char, Byte, Str, ByteStr, CStr, RawStr, RawByteStr, RawCStr };
 
@@ -28,4 +28,4 @@ struct LiteralProblem {
 // Precondition: `body` is valid UTF-8.
 std::optional<LiteralProblem> check_quoted_body(QuotedKind kind, std::string_view body);
 
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

@@ -1,0 +1,49 @@
+// One derive invocation: what it reads, what it owns, and the pipeline every
+// derive runs.
+//
+// A Derive holds the host's array, an arena for everything the derive makes
+// and the output buffer. Problems with the user's input are errors, turned
+// into compile-error tokens; a fault that no input can cause is an abort, a
+// value set here and handed to the host as the derive's failure. Nothing is
+// thrown: the C entry points return whatever the derive produced.
+#pragma once
+
+#include "enum_data.h"
+
+namespace iofwd {
+
+struct Derive {
+  const Token* input;
+  size_t input_len;
+  Arena arena;
+  TokenBuf out;
+  Str abort;  // set (ptr non-null) once the derive has aborted
+};
+
+// Ends the derive with `message`, which is copied. The first abort wins.
+void derive_abort(Derive* d, const char* message, size_t len);
+inline bool derive_aborted(const Derive& d) { return d.abort.ptr != nullptr; }
+
+namespace detail {
+
+// A derive's expansion step: given the validated enum, writes its output into
+// `d->out`, or aborts `d`. `context` is the caller's.
+using ExpansionStep = void (*)(Derive* d, const ast::EnumData& data, const void* context);
+
+// Parses the input as one enum and nothing more, then runs `step` on it;
+// unfit input gives the error's compile-error tokens instead, and `step`
+// never runs.
+void parse_input(Derive* d, ExpansionStep step, const void* context);
+
+// `::core::compile_error! { "message" }`: the first seven tokens carry the
+// error's start span, the brace group and its literal the end span, so the
+// compiler underlines exactly start..end.
+void to_compile_error(Derive* d, const Error& error);
+
+// A whole derive behind a C entry point: checks the host's array, runs
+// parse_input with `step`, and fills `out` with the tokens or the abort.
+void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
+                iofwd_output* out);
+
+}  // namespace detail
+}  // namespace iofwd

@@ -1,0 +1,397 @@
+// Writing the impl: header, bounds on the wrapped types, and the forwarding
+// items, each `match` built as tokens in place.
+#include "enum_impl.h"
+
+#include <cstdlib>
+
+#include "fixed.h"
+
+namespace iofwd::parse {
+namespace {
+
+using ast::EnumData;
+
+constexpr auto kAttr = IOFWD_FIXED_TOKENS("#[automatically_derived]");
+// Spaced as the engine has always written them: the text the expander
+// prints, and so its golden files, depends on it.
+constexpr auto kPlainBound = IOFWD_FIXED_TOKENS("$0 : $1");
+constexpr auto kPlusBound = IOFWD_FIXED_TOKENS("$0 : $1 + $2");
+constexpr auto kConstraint = IOFWD_FIXED_TOKENS("$0 = < $1 as $2 > :: $0");
+constexpr auto kConstrainedBound = IOFWD_FIXED_TOKENS("$0 : $1 < $2 >");
+constexpr auto kAlias = IOFWD_FIXED_TOKENS("type $0 = < $1 as $2 > :: $0 ;");
+// An arm is `E :: V` `(x) => <` T `as P > :: m (x, args) ,`: the part after
+// the wrapped type is the same for every variant, so it is written once per
+// method and copied.
+constexpr auto kArmMiddle = IOFWD_FIXED_TOKENS("(x) => <");
+constexpr auto kArmTail = IOFWD_FIXED_TOKENS("as $0 > :: $1 (x $2) ,");
+constexpr auto kPinnedArmTail =
+    IOFWD_FIXED_TOKENS("as $0 > :: $1 (:: core :: pin :: Pin :: new (x) $2) ,");
+constexpr auto kPinnedScrutinee = IOFWD_FIXED_TOKENS(":: core :: pin :: Pin :: get_mut (self)");
+
+// A run built aside, in a buffer of its own, to be copied into the output
+// many times. It holds no input token, so copies need no source indices.
+struct Scratch {
+  TokenBuf buf;
+  Range run() const { return Range{buf.data, buf.data + buf.len}; }
+};
+
+// Frees a scratch run; a run cut short by a failed allocation fails the output.
+void release(TokenBuf* out, Scratch* s) {
+  if (s->buf.failed) out->failed = true;
+  buf_free(&s->buf);
+}
+
+// The hash set of wrapped types already bounded, compared by their text.
+struct BoundedTypes {
+  struct Slot {
+    uint64_t hash;
+    Range type;
+    bool used;
+  };
+  Slot* slots = nullptr;
+  size_t mask = 0;
+};
+
+struct EnumImpl {
+  Derive* d;
+  const EnumData& data;
+  const TraitSpec& spec;
+  TokenBuf* out;
+  Scratch trait_path;  // the path with the trait's own arguments
+  bool has_method;
+  bool has_assoc_types;
+};
+
+// Copies a run of the trait's own tokens, filling any holes.
+void copy_spec(const EnumImpl& impl, Range r) {
+  if (impl.spec.holes != nullptr)
+    buf_expand(impl.out, r, impl.spec.holes, impl.spec.n_holes);
+  else
+    buf_copy(impl.out, r);
+}
+
+// ---------------------------------------------------------------------------
+// Which wrapped types need a bound
+
+// The texts of the enum's type parameters: lifetimes and const parameters
+// never make a type need a bound.
+struct TypeParamNames {
+  const Token** names;
+  uint32_t n;
+};
+
+// Whether any identifier of `r`, at any depth, is one of `names`: as a path
+// segment, in generic arguments, qualified paths, array lengths, macro
+// input, or as the name part of a lifetime (`'T`). Over-counting only adds
+// a bound that holds anyway; missing one would make the impl fail.
+bool visit_type(Range r, const TypeParamNames& names) {
+  // The buffer is flat, so every group's contents lie between the two ends.
+  for (const Token* t = r.begin; t != r.end; ++t) {
+    if (!is_ident(*t)) continue;
+    for (uint32_t i = 0; i < names.n; ++i)
+      if (text_is(*t, names.names[i]->text, names.names[i]->text_len)) return true;
+  }
+  return false;
+}
+
+// A type that names the enum itself (`Box<Src<R>>`, `Box<Self>`) needs no
+// bound: the impl being written supplies it, and bounding it would make the
+// impl require itself, which rustc cannot prove (E0275).
+bool names_enum(Range r, const Token& enum_ident) {
+  for (const Token* t = r.begin; t != r.end; ++t)
+    if (is_ident(*t) &&
+        (text_is(*t, enum_ident.text, enum_ident.text_len) || text_is(*t, "Self", 4)))
+      return true;
+  return false;
+}
+
+// Inserts `ty` unless a type with the same text is there already.
+bool insert_bounded(Arena* arena, BoundedTypes* set, Range ty, size_t capacity) {
+  if (set->slots == nullptr) {
+    size_t n = 16;
+    while (n < capacity * 2) n *= 2;
+    set->slots = static_cast<BoundedTypes::Slot*>(arena_alloc(arena, n * sizeof(BoundedTypes::Slot)));
+    // Without memory for the set, every type counts as new: at worst a
+    // bound is written twice, and the derive reports the lack of memory.
+    if (set->slots == nullptr) return true;
+    std::memset(static_cast<void*>(set->slots), 0, n * sizeof(BoundedTypes::Slot));
+    set->mask = n - 1;
+  }
+  const uint64_t h = rendering_hash(ty);
+  for (size_t i = static_cast<size_t>(h) & set->mask;; i = (i + 1) & set->mask) {
+    BoundedTypes::Slot& s = set->slots[i];
+    if (!s.used) {
+      s = BoundedTypes::Slot{h, ty, true};
+      return true;
+    }
+    if (s.hash == h && same_rendering(s.type, ty)) return false;
+  }
+}
+
+// `ty` as the bounded type of a predicate. Bare, a higher-ranked `fn` pointer
+// type (`for<'a> fn(&'a T)`) would lend its `for<…>` to the whole predicate,
+// which would then bound `fn(&'a T)` for every `'a` instead of the type
+// itself; in parentheses it stays one type.
+void write_bounded_type(TokenBuf* out, Range ty) {
+  const bool higher_ranked = ty.end - ty.begin >= 2 && is_ident(ty.begin[0], "for") &&
+                             is_punct(ty.begin[1], '<');
+  if (!higher_ranked) {
+    buf_copy(out, ty);
+    return;
+  }
+  const size_t group = buf_open(out, IOFWD_PARENTHESIS);
+  buf_copy(out, ty);
+  buf_close(out, group);
+}
+
+// The trait's own parameters as arguments, in declaration order: `'x, U`.
+void write_trait_arguments(TokenBuf* out, const Generics* g, bool* first) {
+  if (g == nullptr) return;
+  for (uint32_t i = 0; i < g->n_params; ++i) {
+    if (!*first) buf_punct(out, ',', IOFWD_ALONE);
+    *first = false;
+    buf_copy(out, g->params[i].name);
+  }
+}
+
+// The bounded type of a predicate, written into a scratch run for a template.
+Scratch bounded_type_run(Range ty) {
+  Scratch s;
+  write_bounded_type(&s.buf, ty);
+  return s;
+}
+
+// `ty: trait_path` (with `+ extra` when the spec asks for one), or
+// `ty: extra` alone for a type that the trait's bound skips.
+void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait) {
+  const Range extra = impl.spec.extra_bound;
+  if (!with_trait && is_empty(extra)) return;
+  where_next(w);
+  Scratch bounded = bounded_type_run(ty);
+  if (with_trait && !is_empty(extra)) {
+    const Range holes[] = {bounded.run(), impl.trait_path.run(), extra};
+    buf_expand(impl.out, fixed::range(kPlusBound), holes, 3);
+  } else {
+    const Range holes[] = {bounded.run(), with_trait ? impl.trait_path.run() : extra};
+    buf_expand(impl.out, fixed::range(kPlainBound), holes, 2);
+  }
+  release(impl.out, &bounded);
+  where_end(w, nullptr);
+}
+
+// `ty: path<A…, N = <first_ty as B>::N, …>` for a later wrapped type when the
+// trait has associated types, so that every variant agrees on them. `B` is
+// the first supertrait for its names, the trait itself for its own.
+void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range first_ty) {
+  const TraitSpec& spec = impl.spec;
+  Scratch args;
+  bool first = true;
+  write_trait_arguments(&args.buf, spec.generics, &first);
+  for (uint32_t i = 0; i < spec.n_items; ++i) {
+    const TraitItem& item = spec.items[i];
+    if (item.kind != kAssocType) continue;
+    if (!first) buf_punct(&args.buf, ',', IOFWD_ALONE);
+    first = false;
+    const Range holes[] = {tree_of(item.ident), first_ty, impl.trait_path.run()};
+    buf_expand(&args.buf, fixed::range(kConstraint), holes, 3);
+  }
+  if (!is_empty(spec.first_supertrait)) {
+    for (uint32_t i = 0; i < spec.n_supertrait_assoc_types; ++i) {
+      if (!first) buf_punct(&args.buf, ',', IOFWD_ALONE);
+      first = false;
+      const Range holes[] = {tree_of(&spec.supertrait_assoc_types[i]), first_ty,
+                             spec.first_supertrait};
+      buf_expand(&args.buf, fixed::range(kConstraint), holes, 3);
+    }
+  }
+  where_next(w);
+  Scratch bounded = bounded_type_run(ty);
+  Scratch path;
+  if (spec.holes != nullptr)
+    buf_expand(&path.buf, spec.path, spec.holes, spec.n_holes);
+  else
+    buf_copy(&path.buf, spec.path);
+  const Range holes[] = {bounded.run(), path.run(), args.run()};
+  buf_expand(impl.out, fixed::range(kConstrainedBound), holes, 3);
+  if (!is_empty(spec.extra_bound)) {
+    buf_punct(impl.out, '+', IOFWD_ALONE);
+    buf_copy(impl.out, spec.extra_bound);
+  }
+  release(impl.out, &bounded);
+  release(impl.out, &path);
+  release(impl.out, &args);
+  where_end(w, nullptr);
+}
+
+// The bounds of the wrapped types. With methods, a type that mentions no
+// type parameter needs no bound: the impl either holds or rustc reports the
+// missing trait at that type. Without methods nothing else would tie the
+// types to the trait, so every distinct one is bounded.
+void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
+  const EnumData& data = impl.data;
+  const Generics& g = data.generics;
+  const Token* names[64];
+  TypeParamNames params{names, 0};
+  // Enums with more type parameters than fit on the stack are rare enough
+  // for an allocation.
+  if (g.n_params > 64) {
+    params.names = static_cast<const Token**>(arena_alloc(&impl.d->arena, g.n_params * sizeof(Token*)));
+    if (params.names == nullptr) return;
+  }
+  for (uint32_t i = 0; i < g.n_params; ++i)
+    if (g.params[i].kind == kTypeParam) params.names[params.n++] = param_ident(g.params[i]);
+
+  const bool extra = !is_empty(impl.spec.extra_bound);
+  if (impl.has_method && params.n == 0 && !extra) return;
+  const Range* types = data.field_types();
+  const Range first_ty = types[0];
+  const Token& self_ident = *data.ident;
+  auto needs_trait_bound = [&](Range ty) {
+    return (!impl.has_method || visit_type(ty, params)) && !names_enum(ty, self_ident);
+  };
+  write_plain_bound(impl, w, first_ty, needs_trait_bound(first_ty));
+  if (data.n_variants == 1) return;
+  // A type is bounded once however often it is written the same way: rustc
+  // gives each elided lifetime in `fn(&T)` or `dyn Fn(&T)` a region of its
+  // own, so two copies of such a bound are two candidates that it cannot
+  // choose between (E0283).
+  BoundedTypes bounded;
+  insert_bounded(&impl.d->arena, &bounded, first_ty, data.n_variants);
+  for (uint32_t i = 1; i < data.n_variants; ++i) {
+    const Range ty = types[i];
+    const bool mentions = visit_type(ty, params);
+    if (impl.has_method && !mentions && !extra) continue;
+    if (!insert_bounded(&impl.d->arena, &bounded, ty, data.n_variants)) continue;
+    const bool with_trait = needs_trait_bound(ty);
+    if (with_trait && impl.has_assoc_types)
+      write_constrained_bound(impl, w, ty, first_ty);
+    else
+      write_plain_bound(impl, w, ty, with_trait);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The header
+
+void write_header(EnumImpl& impl) {
+  const EnumData& data = impl.data;
+  const TraitSpec& spec = impl.spec;
+  TokenBuf* out = impl.out;
+  buf_copy(out, fixed::range(kAttr));
+  if (spec.unsafety) buf_ident(out, "unsafe");
+  buf_ident(out, "impl");
+  write_impl_params(out, data.generics, spec.generics);
+  buf_copy(out, impl.trait_path.run());
+  buf_ident(out, "for");
+  // The self type: the enum with its own parameters as arguments.
+  buf_copy(out, tree_of(data.ident));
+  write_arguments(out, data.generics.params, data.generics.n_params);
+
+  // The enum's own predicates, then the bounds, then the trait's.
+  WhereWriter w;
+  where_begin(&w, out, data.generics.where_token);
+  for (uint32_t i = 0; i < data.generics.n_predicates; ++i)
+    where_copy(&w, data.generics.predicates[i]);
+  write_field_bounds(impl, &w);
+  if (spec.generics != nullptr)
+    for (uint32_t i = 0; i < spec.generics->n_predicates; ++i)
+      where_copy(&w, spec.generics->predicates[i]);
+}
+
+// ---------------------------------------------------------------------------
+// The items
+
+// Appends the method that forwards `method` to the active variant's value.
+void push_method(EnumImpl& impl, const TraitItem& method) {
+  const EnumData& data = impl.data;
+  TokenBuf* out = impl.out;
+  const bool pinned = method.receiver == kPinned;
+
+  // `as P > :: m (x, a, b) ,`: the patterns of the inputs after the
+  // receiver, used verbatim as the forwarded call's arguments.
+  Scratch args;
+  for (uint32_t i = 0; i < method.n_args; ++i) {
+    buf_punct(&args.buf, ',', IOFWD_ALONE);
+    buf_copy(&args.buf, method.args[i]);
+  }
+  Scratch tail;
+  const Range holes[] = {impl.trait_path.run(), tree_of(method.ident), args.run()};
+  buf_expand(&tail.buf, pinned ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail), holes, 3);
+  release(out, &args);
+
+  copy_spec(impl, method.attrs);
+  copy_spec(impl, method.sig);
+  const size_t block = buf_open(out, IOFWD_BRACE);
+  buf_ident(out, "match");
+  if (pinned)
+    buf_copy(out, fixed::range(kPinnedScrutinee));
+  else
+    buf_ident(out, "self");
+  const size_t arms = buf_open(out, IOFWD_BRACE);
+  const Range middle = fixed::range(kArmMiddle);
+  const Range tail_run = tail.run();
+  const Range* types = data.field_types();
+  for (uint32_t i = 0; i < data.n_variants; ++i) {
+    buf_copy(out, tree_of(data.ident));
+    buf_op(out, "::");
+    buf_copy(out, tree_of(data.variant_ident(i)));
+    buf_copy(out, middle);
+    buf_copy(out, types[i]);
+    buf_copy(out, tail_run);
+  }
+  buf_close(out, arms);
+  buf_close(out, block);
+  release(out, &tail);
+}
+
+// `type N = <T0 as P>::N;`, naming the first variant's type's.
+void push_alias(EnumImpl& impl, const TraitItem& assoc) {
+  const Range holes[] = {tree_of(assoc.ident), impl.data.field_types()[0], impl.trait_path.run()};
+  buf_expand(impl.out, fixed::range(kAlias), holes, 3);
+}
+
+void append_items_from_trait(EnumImpl& impl) {
+  for (uint32_t i = 0; i < impl.spec.n_items; ++i) {
+    const TraitItem& item = impl.spec.items[i];
+    if (item.kind == kMethod)
+      push_method(impl, item);
+    else
+      push_alias(impl, item);
+  }
+}
+
+}  // namespace
+
+void derive_impl(Derive* d, const EnumData& data, const TraitSpec& spec) {
+  EnumImpl impl{d, data, spec, &d->out, Scratch{}, false, false};
+  for (uint32_t i = 0; i < spec.n_items; ++i) {
+    if (spec.items[i].kind == kMethod) impl.has_method = true;
+    if (spec.items[i].kind == kAssocType) impl.has_assoc_types = true;
+  }
+  if (spec.n_supertrait_assoc_types != 0 && !is_empty(spec.first_supertrait))
+    impl.has_assoc_types = true;
+
+  // The trait path with the trait's own arguments, lifetimes first as rustc
+  // wants them whatever the declared order.
+  if (spec.holes != nullptr)
+    buf_expand(&impl.trait_path.buf, spec.path, spec.holes, spec.n_holes);
+  else
+    buf_copy(&impl.trait_path.buf, spec.path);
+  if (spec.generics != nullptr)
+    write_arguments(&impl.trait_path.buf, spec.generics->params, spec.generics->n_params);
+
+  // The methods are most of the impl: one arm per variant each.
+  size_t estimate = 64 + d->input_len;
+  for (uint32_t i = 0; i < spec.n_items; ++i)
+    estimate += 16 + static_cast<size_t>(spec.items[i].sig.end - spec.items[i].sig.begin) +
+                static_cast<size_t>(data.n_variants) * 24;
+  buf_reserve(&d->out, estimate);
+
+  write_header(impl);
+  const size_t body = buf_open(&d->out, IOFWD_BRACE);
+  append_items_from_trait(impl);
+  buf_close(&d->out, body);
+  release(&d->out, &impl.trait_path);
+}
+
+}  // namespace iofwd::parse

@@ -1,0 +1,64 @@
+// The four I/O derives' traits: the path of each and the methods it
+// forwards, as Rust text. io_traits.cpp turns them into tables at compile
+// time; the tests check those tables against what the trait grammar makes of
+// the same text.
+//
+// Every signature names standard types by absolute paths, so the generated
+// impls compile whatever the user's module imports or defines. No argument is
+// named `x`: the engine binds the wrapped value under that name. The trailing
+// commas in some argument lists are part of the definitions and reach the
+// generated methods unchanged.
+#pragma once
+
+#include "fixed_trait.h"
+
+namespace iofwd::io_traits {
+
+enum IoTrait { kRead, kWrite, kSeek, kBufRead };
+
+struct Definition {
+  const char* path;
+  const char* text;
+};
+
+inline constexpr Definition kDefinitions[] = {
+    {"::std::io::Read",
+     "trait Read {"
+     " #[inline] fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize>;"
+     " #[inline] fn read_vectored(&mut self, bufs: &mut [::std::io::IoSliceMut<'_>],)"
+     " -> ::std::io::Result<usize>;"
+     " #[inline] fn read_to_end(&mut self, buf: &mut ::std::vec::Vec<u8>)"
+     " -> ::std::io::Result<usize>;"
+     " #[inline] fn read_to_string(&mut self, buf: &mut ::std::string::String,)"
+     " -> ::std::io::Result<usize>;"
+     " #[inline] fn read_exact(&mut self, buf: &mut [u8]) -> ::std::io::Result<()>;"
+     " }"},
+    {"::std::io::Write",
+     "trait Write {"
+     " #[inline] fn write(&mut self, buf: &[u8]) -> ::std::io::Result<usize>;"
+     " #[inline] fn write_vectored(&mut self, bufs: &[::std::io::IoSlice<'_>],)"
+     " -> ::std::io::Result<usize>;"
+     " #[inline] fn flush(&mut self) -> ::std::io::Result<()>;"
+     " #[inline] fn write_all(&mut self, buf: &[u8]) -> ::std::io::Result<()>;"
+     " #[inline] fn write_fmt(&mut self, fmt: ::std::fmt::Arguments<'_>)"
+     " -> ::std::io::Result<()>;"
+     " }"},
+    {"::std::io::Seek",
+     "trait Seek {"
+     " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64>;"
+     " }"},
+    {"::std::io::BufRead",
+     "trait BufRead {"
+     " #[inline] fn fill_buf(&mut self) -> ::std::io::Result<&[u8]>;"
+     " #[inline] fn consume(&mut self, amt: usize);"
+     " #[inline] fn read_until(&mut self, byte: u8, buf: &mut ::std::vec::Vec<u8>,)"
+     " -> ::std::io::Result<usize>;"
+     " #[inline] fn read_line(&mut self, buf: &mut ::std::string::String)"
+     " -> ::std::io::Result<usize>;"
+     " }"},
+};
+
+// The table made from kDefinitions[which].
+const parse::FixedTrait& fixed_trait(IoTrait which);
+
+}  // namespace iofwd::io_traits

@@ -1,0 +1,119 @@
+/* The C ABI between a host's token streams and the io-forward engine.
+ *
+ * A host (the Rust proc-macro crate, a C++ tool or test) flattens its token
+ * stream into an array of iofwd_token in pre-order, calls a derive, and reads
+ * the result back in the same form. The same struct is the engine's own token
+ * and the form of its compile-time tables, so nothing is converted on the way.
+ *
+ * Ownership: the input array and every text it points to belong to the
+ * caller and must stay valid until the output is freed, since output tokens
+ * that copy input tokens point at the same text. The output belongs to the
+ * engine until iofwd_output_free. No function throws, prints, reads the
+ * environment or keeps state between calls.
+ *
+ * This header is the one table of the ABI's constants: the C++ engine uses
+ * these enums directly, and the Rust crate's build script writes its
+ * constants from this file, so the three cannot drift apart.
+ */
+#ifndef IO_FORWARD_ABI_H
+#define IO_FORWARD_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bumped whenever a struct, a constant or an entry point below changes. The
+ * Rust side checks it on every derive, so a stale archive is a clear panic
+ * instead of undefined behaviour. */
+#define IOFWD_ABI_VERSION 2
+
+typedef enum iofwd_kind {
+  IOFWD_GROUP = 0,
+  IOFWD_IDENT = 1,
+  IOFWD_PUNCT = 2,
+  IOFWD_LITERAL = 3
+} iofwd_kind;
+
+typedef enum iofwd_delimiter {
+  IOFWD_PARENTHESIS = 0,
+  IOFWD_BRACE = 1,
+  IOFWD_BRACKET = 2,
+  IOFWD_NONE = 3 /* the invisible group of a macro fragment such as `$t:ty` */
+} iofwd_delimiter;
+
+typedef enum iofwd_spacing {
+  IOFWD_ALONE = 0,
+  IOFWD_JOINT = 1 /* glued to the punctuation that follows: the first `:` of `::` */
+} iofwd_spacing;
+
+/* Every character a punctuation token may hold, and no other: the compiler's
+ * own set. `'` is the first half of a lifetime. */
+#define IOFWD_PUNCT_CHARS "=<>!~+-*/%^&|@.,;:#$?'"
+
+/* One entry of a flattened stream. A group is followed by the `size` entries
+ * of its contents, so a stream of trees is one flat array. */
+typedef struct iofwd_token {
+  /* Identifiers (a raw one with its "r#") and literals, exactly as written:
+   * `text_len` bytes of UTF-8, not NUL-terminated. NULL for other kinds. */
+  const char* text;
+  uint32_t text_len;
+  /* The host's span handle. 0 is the call site, which every token that the
+   * engine creates carries. */
+  uint32_t span;
+  /* Groups: the number of entries after this one that belong to it. 0 for
+   * every other kind. */
+  uint32_t size;
+  /* Output only: 1 + the index of the input entry that this entry copies
+   * unchanged (for a group: the group with all its contents), or 0 for an
+   * entry the engine made. Ignored in the input. */
+  uint32_t source;
+  uint8_t kind;      /* iofwd_kind */
+  uint8_t delimiter; /* groups: iofwd_delimiter */
+  uint8_t spacing;   /* punctuation: iofwd_spacing */
+  uint8_t punct;     /* punctuation: the ASCII character */
+} iofwd_token;
+
+/* The result of a derive: tokens, or the message of an abort (a fault of the
+ * engine or of its caller that no user input can cause). */
+typedef struct iofwd_output {
+  const iofwd_token* tokens; /* valid when abort_message is NULL */
+  size_t len;
+  const char* abort_message; /* UTF-8, not NUL-terminated; NULL when the derive ran */
+  size_t abort_message_len;
+  void* internal; /* what the output owns; released by iofwd_output_free */
+} iofwd_output;
+
+/* IOFWD_ABI_VERSION as the library was compiled. */
+uint32_t iofwd_abi_version(void);
+
+/* The four I/O derives. Each parses `tokens[0..len)` as one enum and writes
+ * the impl of its trait (`::std::io::Read`, ...), or the compile error for
+ * an enum that does not fit. Always fills `out`; a malformed input array is
+ * an abort. */
+void iofwd_derive_read(const iofwd_token* tokens, size_t len, iofwd_output* out);
+void iofwd_derive_write(const iofwd_token* tokens, size_t len, iofwd_output* out);
+void iofwd_derive_seek(const iofwd_token* tokens, size_t len, iofwd_output* out);
+void iofwd_derive_buf_read(const iofwd_token* tokens, size_t len, iofwd_output* out);
+
+/* Runs a derive for a trait given as Rust text, for front ends with traits of
+ * their own: `path` is the trait's path ("::core::iter::Iterator"),
+ * `definition` a trait item listing what to forward, `assoc_names` the first
+ * supertrait's associated types (may be NULL when n_assoc is 0). Unfit input
+ * yields compile-error tokens; a definition that cannot be forwarded aborts.
+ * Only in builds that include the engine's text tools. */
+void iofwd_derive_trait(const iofwd_token* tokens, size_t len, const char* path, size_t path_len,
+                        const char* definition, size_t definition_len,
+                        const char* const* assoc_names, const size_t* assoc_lens, size_t n_assoc,
+                        iofwd_output* out);
+
+/* Releases what `out` owns and zeroes it. Safe on a zeroed output. */
+void iofwd_output_free(iofwd_output* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* IO_FORWARD_ABI_H */
