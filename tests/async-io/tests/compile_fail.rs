@@ -1,0 +1,413 @@
+//! UI tests of the async derives with the real rustc and the real tokio and
+//! futures crates: every fixture under `tests/ui/fail` must be rejected
+//! with exactly the diagnostics of its snapshot (message and underlined
+//! region), every fixture under `tests/ui/pass` must compile with
+//! `-D warnings` and print nothing.
+//!
+//! Fixtures are compiled against the very crates this test binary was
+//! linked with, found beside it in the target directory: no second cargo
+//! build, so the offline directory source needs no repeating here. A
+//! fixture sees `io_forward`, `tokio`, `futures_io` and `futures`; one whose
+//! first lines hold `// externs: NAME=CRATE ...` sees those instead (a
+//! crate under another name, for the crate-path attribute).
+//!
+//! Snapshots: `NAME.stderr` is what the current compiler prints. Rust 1.63
+//! words some notes differently; where it does, its output is kept in
+//! `NAME.rustc-1.63.stderr`, used on that compiler only.
+//!
+//! `IOFWD_BLESS=1 cargo test --test compile_fail` (with the usual
+//! `--config debian-sources.toml`) rewrites the snapshots of the running
+//! compiler; `IOFWD_BLESS=name` only those of fixtures whose file name
+//! holds `name`. Read every rewritten one before committing it.
+//!
+//! Nothing here may need a newer standard library than Rust 1.63.
+
+use std::env;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+const BLESS_VAR: &str = "IOFWD_BLESS";
+
+/// The oldest compiler the crate supports, which keeps snapshots of its own
+/// where it words a diagnostic differently.
+const OLDEST_MINOR: u32 = 63;
+
+fn crate_dir() -> PathBuf {
+    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+}
+
+fn scratch_dir() -> PathBuf {
+    PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("async-ui")
+}
+
+/// The directory cargo linked this test binary from: `target/debug/deps`.
+fn deps_dir() -> PathBuf {
+    env::current_exe().unwrap().parent().unwrap().to_path_buf()
+}
+
+/// The rustc of the running toolchain: `RUSTC` if set, else the one beside
+/// `CARGO`, else `rustc`.
+fn rustc() -> PathBuf {
+    if let Some(rustc) = env::var_os("RUSTC") {
+        return PathBuf::from(rustc);
+    }
+    if let Some(cargo) = env::var_os("CARGO") {
+        let beside = Path::new(&cargo).with_file_name(format!("rustc{}", env::consts::EXE_SUFFIX));
+        if beside.is_file() {
+            return beside;
+        }
+    }
+    PathBuf::from("rustc")
+}
+
+fn rustc_minor() -> u32 {
+    let output = Command::new(rustc()).arg("--version").output();
+    let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
+    // "rustc 1.63.0 (…)"; an unreadable version counts as new.
+    text.ok()
+        .and_then(|t| t.split([' ', '.']).nth(2).map(str::to_owned))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or(u32::MAX)
+}
+
+/// The compiled crate `name` in the deps directory. Cargo names them
+/// `lib<name>-<hash>.rlib` (`.so` for the proc macro); a target directory
+/// that has seen other feature sets may hold several, of which the one
+/// just built is the newest.
+fn artifact(name: &str) -> PathBuf {
+    let prefix = format!("lib{}-", name);
+    let mut found: Vec<(std::time::SystemTime, PathBuf)> = fs::read_dir(deps_dir())
+        .unwrap()
+        .filter_map(|entry| {
+            let path = entry.ok()?.path();
+            let file = path.file_name()?.to_str()?.to_owned();
+            let kind = path.extension()?.to_str()?;
+            let wanted =
+                file.starts_with(&prefix) && (kind == "rlib" || kind == env::consts::DLL_EXTENSION);
+            if !wanted {
+                return None;
+            }
+            Some((path.metadata().ok()?.modified().ok()?, path))
+        })
+        .collect();
+    found.sort();
+    match found.pop() {
+        Some((_, path)) => path,
+        None => panic!("no compiled {} in {}", name, deps_dir().display()),
+    }
+}
+
+/// The `--extern` arguments a fixture gets: `alias=crate` pairs.
+fn externs(source: &str) -> Vec<(String, String)> {
+    let listed = source
+        .lines()
+        .take_while(|line| line.starts_with("//"))
+        .find_map(|line| line.strip_prefix("// externs:"));
+    let names = listed.unwrap_or("io_forward tokio futures_io futures");
+    names
+        .split_whitespace()
+        .map(|item| match item.split_once('=') {
+            Some((alias, krate)) => (alias.to_owned(), krate.to_owned()),
+            None => (item.to_owned(), item.to_owned()),
+        })
+        .collect()
+}
+
+#[derive(Clone, Copy, PartialEq, Eq)]
+enum Expect {
+    Fail,
+    Pass,
+}
+
+struct Compiled {
+    success: bool,
+    stderr: String,
+    stdout: String,
+}
+
+fn compile(file: &Path, expect: Expect) -> Compiled {
+    let source = fs::read_to_string(crate_dir().join(file)).unwrap();
+    let name = file
+        .file_stem()
+        .unwrap()
+        .to_string_lossy()
+        .replace(|c: char| !c.is_ascii_alphanumeric(), "_");
+    let out_dir = scratch_dir().join(&name);
+    fs::create_dir_all(&out_dir).unwrap();
+    let mut cmd = Command::new(rustc());
+    cmd.current_dir(crate_dir())
+        .args([
+            "--edition",
+            "2021",
+            "--crate-type",
+            "lib",
+            "--color",
+            "never",
+        ])
+        .arg("--crate-name")
+        .arg(&name)
+        .arg("--emit=metadata")
+        .arg("--out-dir")
+        .arg(&out_dir)
+        .arg("-L")
+        .arg(format!("dependency={}", deps_dir().display()));
+    for (alias, krate) in externs(&source) {
+        cmd.arg("--extern")
+            .arg(format!("{}={}", alias, artifact(&krate).display()));
+    }
+    if expect == Expect::Pass {
+        cmd.args(["-D", "warnings"]);
+    }
+    cmd.args(["-A", "dead_code"]).arg(file);
+    let output = cmd
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc().display(), e));
+    Compiled {
+        success: output.status.success(),
+        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
+        stdout: String::from_utf8_lossy(&output.stdout).into_owned(),
+    }
+}
+
+/// Makes rustc's output comparable across machines and runs: the summary
+/// lines carry counts; paths into the crate, the packaged crate sources
+/// and the compiler's own library differ from machine to machine.
+fn normalize(stderr: &str) -> String {
+    let crate_dir = crate_dir().display().to_string();
+    let mut out = String::new();
+    for line in stderr.lines() {
+        if line.starts_with("error: aborting due to")
+            || line.starts_with("For more information about")
+            || line.starts_with("Some errors have detailed explanations")
+            || (line.starts_with("warning: ") && line.ends_with(" emitted"))
+        {
+            continue;
+        }
+        let line = line.replace(&crate_dir, "$DIR");
+        let line = replace_prefixed(&line, "/rustc/", "$RUST/");
+        let line = replace_prefixed(&line, "/usr/share/cargo/registry/", "$REGISTRY/");
+        out.push_str(align_line_number(&line).trim_end());
+        out.push('\n');
+    }
+    let trimmed = out.trim_end();
+    if trimmed.is_empty() {
+        String::new()
+    } else {
+        format!("{}\n", trimmed)
+    }
+}
+
+/// `/rustc/<commit>/library/...` becomes `$RUST/library/...`: the commit
+/// changes with every compiler release. The registry prefix is a plain
+/// directory and is replaced as it is.
+fn replace_prefixed(line: &str, prefix: &str, with: &str) -> String {
+    let start = match line.find(prefix) {
+        Some(start) => start,
+        None => return line.to_string(),
+    };
+    let rest = &line[start + prefix.len()..];
+    let rest = if prefix == "/rustc/" {
+        match rest.find('/') {
+            Some(slash) => &rest[slash + 1..],
+            None => rest,
+        }
+    } else {
+        rest
+    };
+    format!("{}{}{}", &line[..start], with, rest)
+}
+
+/// Rustc 1.63 left-aligns a line number in the gutter (`8  |`) where
+/// current rustc right-aligns it (` 8 |`); this writes the current form.
+fn align_line_number(line: &str) -> String {
+    let gutter = match line.find('|') {
+        Some(bar) => &line[..bar],
+        None => return line.to_string(),
+    };
+    let number = gutter.trim();
+    if number.is_empty() || !number.bytes().all(|b| b.is_ascii_digit()) {
+        return line.to_string();
+    }
+    format!(
+        "{:>width$} {}",
+        number,
+        &line[gutter.len()..],
+        width = gutter.len() - 1
+    )
+}
+
+fn blessing(file: &Path) -> bool {
+    match env::var(BLESS_VAR) {
+        Ok(v) if v == "1" => true,
+        Ok(v) if !v.is_empty() => file.to_string_lossy().contains(v.as_str()),
+        _ => false,
+    }
+}
+
+/// The snapshots of a fixture: the current compiler's, and the oldest
+/// one's where that differs.
+fn snapshots(file: &Path) -> (PathBuf, PathBuf) {
+    let current = file.with_extension("stderr");
+    let oldest = file.with_extension(format!("rustc-1.{}.stderr", OLDEST_MINOR));
+    (current, oldest)
+}
+
+/// A line diff, `-` for expected and `+` for actual lines.
+fn diff(expected: &str, actual: &str) -> String {
+    let a: Vec<&str> = expected.lines().collect();
+    let b: Vec<&str> = actual.lines().collect();
+    let mut lcs = vec![vec![0usize; b.len() + 1]; a.len() + 1];
+    for i in (0..a.len()).rev() {
+        for j in (0..b.len()).rev() {
+            lcs[i][j] = if a[i] == b[j] {
+                lcs[i + 1][j + 1] + 1
+            } else {
+                lcs[i + 1][j].max(lcs[i][j + 1])
+            };
+        }
+    }
+    let (mut i, mut j) = (0, 0);
+    let mut out = String::new();
+    while i < a.len() || j < b.len() {
+        if i < a.len() && j < b.len() && a[i] == b[j] {
+            out.push_str(&format!("  {}\n", a[i]));
+            i += 1;
+            j += 1;
+        } else if i < a.len() && (j == b.len() || lcs[i + 1][j] >= lcs[i][j + 1]) {
+            out.push_str(&format!("- {}\n", a[i]));
+            i += 1;
+        } else {
+            out.push_str(&format!("+ {}\n", b[j]));
+            j += 1;
+        }
+    }
+    out
+}
+
+/// Compiles one fixture and judges it: `None` when it behaved, else what
+/// went wrong.
+fn check(file: &Path, expect: Expect) -> Option<String> {
+    let compiled = compile(file, expect);
+    if !compiled.stdout.is_empty() {
+        return Some(format!(
+            "{}: the proc macro printed to standard output:\n{}",
+            file.display(),
+            compiled.stdout
+        ));
+    }
+    let actual = normalize(&compiled.stderr);
+    if expect == Expect::Pass {
+        if compiled.success && actual.is_empty() {
+            return None;
+        }
+        return Some(format!(
+            "{}: expected to compile cleanly, but rustc {}:\n{}",
+            file.display(),
+            if compiled.success { "warned" } else { "failed" },
+            compiled.stderr
+        ));
+    }
+    if compiled.success {
+        return Some(format!(
+            "{}: expected rustc to reject it, but it compiled\n{}",
+            file.display(),
+            compiled.stderr
+        ));
+    }
+    let (current, oldest) = snapshots(file);
+    let on_oldest = rustc_minor() == OLDEST_MINOR;
+    let read = |p: &Path| fs::read_to_string(crate_dir().join(p)).ok();
+    if blessing(file) {
+        let (target, old) = if on_oldest && read(&current).as_deref() != Some(actual.as_str()) {
+            (oldest, read(&oldest))
+        } else {
+            if on_oldest {
+                // The oldest compiler agrees with the current one now.
+                let _ = fs::remove_file(crate_dir().join(&oldest));
+                return None;
+            }
+            (current, read(&current))
+        };
+        let old = old.unwrap_or_default();
+        if old != actual {
+            eprintln!("rewrote {}:\n{}", target.display(), diff(&old, &actual));
+            fs::write(crate_dir().join(&target), &actual).unwrap();
+        }
+        return None;
+    }
+    let snapshot = if on_oldest && crate_dir().join(&oldest).is_file() {
+        oldest
+    } else {
+        current
+    };
+    match read(&snapshot) {
+        Some(expected) if expected == actual => None,
+        Some(expected) => Some(format!(
+            "{}: diagnostics differ from {} (- expected, + actual; {}=1 rewrites it)\n{}",
+            file.display(),
+            snapshot.display(),
+            BLESS_VAR,
+            diff(&expected, &actual)
+        )),
+        None => Some(format!(
+            "{}: no snapshot {} ({}=1 writes it); rustc said:\n{}",
+            file.display(),
+            snapshot.display(),
+            BLESS_VAR,
+            actual
+        )),
+    }
+}
+
+/// The `.rs` files of a fixture directory, relative to the crate, sorted.
+fn fixtures(dir: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = fs::read_dir(crate_dir().join(dir))
+        .unwrap_or_else(|e| panic!("cannot read {}: {}", dir, e))
+        .map(|entry| Path::new(dir).join(entry.unwrap().file_name()))
+        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
+        .collect();
+    files.sort();
+    files
+}
+
+/// Each fixture is one rustc process: run them a few at a time.
+fn check_all(files: &[PathBuf], expect: Expect) -> Vec<String> {
+    let threads = std::thread::available_parallelism().map_or(4, |n| n.get());
+    let mut reports = Vec::new();
+    for chunk in files.chunks(threads.max(1)) {
+        std::thread::scope(|scope| {
+            let handles: Vec<_> = chunk
+                .iter()
+                .map(|file| scope.spawn(move || check(file, expect)))
+                .collect();
+            for handle in handles {
+                reports.extend(handle.join().expect("a fixture's check panicked"));
+            }
+        });
+    }
+    reports
+}
+
+#[test]
+fn rejected_enums_match_their_snapshots() {
+    let mut reports = check_all(&fixtures("tests/ui/fail"), Expect::Fail);
+    // A snapshot whose fixture was renamed or removed would pass unnoticed.
+    for entry in fs::read_dir(crate_dir().join("tests/ui/fail")).unwrap() {
+        let path = entry.unwrap().path();
+        let name = path.file_name().unwrap().to_string_lossy().into_owned();
+        if let Some(stem) = name.strip_suffix(".stderr") {
+            let fixture = stem.split('.').next().unwrap_or(stem);
+            if !path.with_file_name(format!("{}.rs", fixture)).is_file() {
+                reports.push(format!("{}: snapshot without a fixture", path.display()));
+            }
+        }
+    }
+    assert!(reports.is_empty(), "\n{}", reports.join("\n"));
+}
+
+#[test]
+fn accepted_enums_compile_cleanly() {
+    let reports = check_all(&fixtures("tests/ui/pass"), Expect::Pass);
+    assert!(reports.is_empty(), "\n{}", reports.join("\n"));
+}

@@ -1,0 +1,60 @@
+// externs: io_forward tok=tokio fut=futures
+// The crates under other names, and no `tokio` or `futures_io` at all: the
+// impls compile only if they use the paths the attribute gives.
+use std::io::Cursor;
+
+#[derive(io_forward::AsyncRead, io_forward::AsyncWrite)]
+#[io_forward(tokio = "tok")]
+pub enum Renamed {
+    Memory(Cursor<Vec<u8>>),
+    Duplex(tok::io::DuplexStream),
+}
+
+// Both families on one enum, each with its own key, in one attribute; an
+// absolute path, and the `futures` crate's root re-export.
+#[derive(io_forward::AsyncRead, io_forward::FuturesAsyncRead)]
+#[io_forward(tokio = "::tok", futures_io = "fut",)]
+pub enum BothFamilies {
+    Slice(&'static [u8]),
+}
+
+// One key per attribute works too, and a path through a module.
+mod reexports {
+    pub use ::fut::io as futures_io_here;
+}
+extern crate self as this_crate;
+
+#[derive(io_forward::FuturesAsyncWrite, io_forward::FuturesAsyncSeek)]
+#[io_forward(futures_io = "crate::reexports::futures_io_here")]
+pub enum ThroughModule {
+    Memory(fut::io::Cursor<Vec<u8>>),
+}
+
+#[derive(io_forward::FuturesAsyncRead, io_forward::FuturesAsyncBufRead)]
+#[io_forward(futures_io = "this_crate::reexports::futures_io_here")]
+pub enum ThroughSelf {
+    Memory(fut::io::Cursor<Vec<u8>>),
+}
+
+// A key of the other family is checked for its form, but not used: this
+// path leads nowhere.
+#[derive(io_forward::AsyncSeek)]
+#[io_forward(futures_io = "nowhere::to_be_found")]
+#[io_forward(tokio = "tok")]
+pub enum OtherFamilysKey {
+    Memory(Cursor<Vec<u8>>),
+}
+
+fn tokio_read_write<T: tok::io::AsyncRead + tok::io::AsyncWrite>() {}
+fn futures_read<T: fut::AsyncRead + fut::AsyncBufRead>() {}
+fn futures_write<T: fut::AsyncWrite + fut::AsyncSeek>() {}
+fn both<T: tok::io::AsyncRead + fut::AsyncRead>() {}
+fn tokio_seek<T: tok::io::AsyncSeek>() {}
+
+pub fn uses() {
+    tokio_read_write::<Renamed>();
+    futures_read::<ThroughSelf>();
+    futures_write::<ThroughModule>();
+    both::<BothFamilies>();
+    tokio_seek::<OtherFamilysKey>();
+}
