@@ -58,3 +58,29 @@ RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
 # trait definitions through the text entry point (skipped without clang).
 ./fuzz/run.sh 60
 ./fuzz/run.sh 30 1 trait
+
+# The async derives (tokio's and futures-io's traits) against the real
+# crates: tests/async-io is a workspace of its own, outside the main one
+# so that the main lock file and the derive crate stay free of
+# dependencies. It builds offline against Debian's packaged crate sources
+# (env.sh installs them), passed with --config, which cargo has had since
+# 1.63. No lock file is kept for it (see tests/async-io/Cargo.toml), so
+# the first run resolves afresh. Same steps as above: tests, lints and
+# formatting on the current toolchain, then the tests on Debian's 1.63.
+# Skipped until the async derives are registered in derives/src/lib.rs.
+if grep -q 'proc_macro_derive(AsyncRead' derives/src/lib.rs; then
+  async_io=(--manifest-path tests/async-io/Cargo.toml
+    --config tests/async-io/debian-sources.toml --offline)
+  rm -f tests/async-io/Cargo.lock
+  cargo test "${async_io[@]}" --target-dir target/async-io
+  if cargo clippy --version >/dev/null 2>&1; then
+    cargo clippy "${async_io[@]}" --all-targets --target-dir target/async-io -- -D warnings
+  fi
+  if cargo fmt --version >/dev/null 2>&1; then
+    cargo fmt --manifest-path tests/async-io/Cargo.toml -- --check
+  fi
+  RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
+    /usr/bin/cargo test "${async_io[@]}" --target-dir target/async-io-1.63
+else
+  echo "test.sh: the async derives are not in derives/src/lib.rs yet; skipping tests/async-io" >&2
+fi
