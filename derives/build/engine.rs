@@ -5,13 +5,24 @@
 // through `include!("<path>/derives/build/engine.rs");`. Everything sits in one
 // module so that the includer's own imports cannot clash with these. It uses
 // nothing newer than Rust 1.63, the oldest compiler the derive crate supports.
+//
+// The tools are chosen the way Rust's C and C++ build helpers document it, so
+// that a user's settings for those carry over: `CXX`, `CXXFLAGS`, `AR` and
+// `CXXSTDLIB`, each looked up first for the target, then for the kind of
+// build (`HOST_` or `TARGET_`), then plain. The choice is a plain function of
+// the environment (`select`), so that the tests can run it for every platform
+// on any machine; everything that runs a process is kept apart from it.
+//
+// This file is compiled into every user's clean build of the derive crate, so
+// it stays plain: std only, no generics of its own, few closures.
 #[allow(dead_code)]
 mod engine_build {
     use std::env;
     use std::ffi::OsString;
     use std::fs;
+    use std::io::ErrorKind;
     use std::path::{Path, PathBuf};
-    use std::process::Command;
+    use std::process::{Command, Output, Stdio};
     use std::sync::atomic::{AtomicUsize, Ordering};
     use std::sync::Mutex;
     use std::thread;
@@ -25,7 +36,8 @@ mod engine_build {
 
     /// One static library: what goes into it and what invalidates it.
     pub struct Library<'a> {
-        /// Linked as `static=<name>`; the archive is `lib<name>.a` in OUT_DIR.
+        /// Linked as `static=<name>`; the archive is `lib<name>.a` in OUT_DIR
+        /// (`<name>.lib` for MSVC).
         pub name: &'a str,
         pub sources: &'a [Sources],
         /// Files under `sources` that are not compiled.
@@ -36,34 +48,1021 @@ mod engine_build {
         pub build_files: &'a [PathBuf],
     }
 
-    struct Job {
-        source: PathBuf,
-        object: PathBuf,
+    /// The environment as the build script sees it: cargo's variables and the
+    /// user's. A function rather than `std::env`, so that tests can hand in
+    /// any machine's.
+    pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
+
+    /// Builds the library and prints cargo's instructions. A failure prints
+    /// its reason alone, on standard error, and exits: cargo then shows it
+    /// as the last thing, with nothing of ours above it.
+    pub fn build(lib: &Library) {
+        let lookup = |name: &str| env::var_os(name).map(|v| v.to_string_lossy().into_owned());
+        match run(lib, &lookup) {
+            Ok(lines) => {
+                for line in lines {
+                    println!("{}", line);
+                }
+            }
+            Err(message) => {
+                eprintln!("{}", message);
+                std::process::exit(1);
+            }
+        }
     }
 
-    /// Compiles, archives and tells cargo how to link the library. Panics with
-    /// the compiler's output when a file does not compile.
-    pub fn build(lib: &Library) {
-        let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set by cargo"));
-        for var in ["CXX", "CXXFLAGS", "AR"] {
-            println!("cargo:rerun-if-env-changed={}", var);
+    /// Which flag syntax a tool speaks.
+    #[derive(Clone, Copy, PartialEq, Eq, Debug)]
+    pub enum Syntax {
+        /// `-std=c++17 -c a.cpp -o a.o`, and `ar crs`.
+        Gnu,
+        /// `/std:c++17 /c a.cpp /Foa.obj`, and `lib.exe /OUT:`.
+        Msvc,
+    }
+
+    /// The compiler, as it says it is.
+    #[derive(Clone, Copy, PartialEq, Eq, Debug)]
+    pub enum Family {
+        Gcc,
+        Clang,
+        AppleClang,
+        Msvc,
+        ClangCl,
+    }
+
+    impl Family {
+        pub fn name(self) -> &'static str {
+            match self {
+                Family::Gcc => "GCC",
+                Family::Clang => "Clang",
+                Family::AppleClang => "Apple Clang",
+                Family::Msvc => "MSVC",
+                Family::ClangCl => "clang-cl",
+            }
         }
-        for file in lib.build_files {
-            println!("cargo:rerun-if-changed={}", file.display());
+    }
+
+    /// What the target triple decides.
+    #[derive(Clone, Copy, PartialEq, Eq, Debug)]
+    pub struct Platform {
+        pub windows: bool,
+        pub msvc: bool,
+        pub apple: bool,
+        /// The C++ library when the compiler does not tell.
+        pub default_stdlib: Option<&'static str>,
+        /// What rustc links beside a Rust dylib there, for the link check.
+        pub system_libs: &'static [&'static str],
+    }
+
+    pub fn platform(target: &str) -> Platform {
+        let windows = target.contains("-windows");
+        let msvc = windows && target.ends_with("-msvc");
+        let apple = target.contains("-apple-");
+        let linux = target.contains("-linux");
+        // libc++ is the system's C++ library on Apple systems, FreeBSD and
+        // OpenBSD, and beside LLVM MinGW; Android's is libc++ as
+        // `c++_shared`. NetBSD and DragonFly build their base with GCC.
+        let default_stdlib = if msvc {
+            None
+        } else if target.contains("android") {
+            Some("c++_shared")
+        } else if apple
+            || target.contains("freebsd")
+            || target.contains("openbsd")
+            || target.ends_with("-gnullvm")
+        {
+            Some("c++")
+        } else {
+            Some("stdc++")
+        };
+        let system_libs: &'static [&'static str] = if linux {
+            &["-lpthread", "-lm", "-ldl"]
+        } else if apple || windows {
+            &[]
+        } else {
+            &["-lpthread", "-lm"]
+        };
+        Platform {
+            windows,
+            msvc,
+            apple,
+            default_stdlib,
+            system_libs,
         }
-        let mut watched: Vec<&PathBuf> = lib.sources.iter().map(|s| &s.dir).collect();
-        watched.extend(lib.include_dirs);
-        watched.sort();
-        watched.dedup();
-        for dir in watched {
-            // A watched directory also catches files added to it later.
-            println!("cargo:rerun-if-changed={}", dir.display());
-            for file in files_under(dir, true, &["cpp", "h", "hpp", "inc", "def"]) {
-                println!("cargo:rerun-if-changed={}", file.display());
+    }
+
+    /// A program and the words before the ones we add: `ccache c++` is
+    /// `ccache` with `c++` as its first argument.
+    #[derive(Clone, PartialEq, Eq, Debug)]
+    pub struct Tool {
+        pub words: Vec<String>,
+        /// The variable it came from, or `None` for the platform's default.
+        pub from: Option<String>,
+    }
+
+    /// Everything chosen before any process runs.
+    #[derive(Clone, PartialEq, Eq, Debug)]
+    pub struct Toolchain {
+        pub target: String,
+        pub platform: Platform,
+        pub cxx: Tool,
+        pub syntax: Syntax,
+        /// The user's flags, and the variable they came from.
+        pub cxxflags: Vec<String>,
+        pub cxxflags_from: Option<String>,
+        pub ar: Tool,
+        pub ar_syntax: Syntax,
+        /// `CXXSTDLIB` (or a variant) when set, `Some("")` meaning no library;
+        /// otherwise the compiler is asked.
+        pub stdlib: Option<String>,
+        pub stdlib_from: Option<String>,
+        /// What links the proc macro: the linker cargo was told to use, or
+        /// the platform's C compiler, which is rustc's default.
+        pub linker: String,
+        /// The C runtime is linked statically (`+crt-static`, MSVC only).
+        pub crt_static: bool,
+        /// Every variable of the user's environment read, for
+        /// `rerun-if-env-changed`; cargo's own are tracked by cargo.
+        pub env_vars: Vec<String>,
+    }
+
+    /// The variable names for `var`, in the order they are looked up:
+    /// `CXX_<target>`, `CXX_<target with underscores>`, `HOST_CXX` (or
+    /// `TARGET_CXX` when building for another machine than this one), `CXX`.
+    /// A proc macro and its build script run on the host, so cargo gives its
+    /// build script the host as `TARGET` even in a cross build, and the
+    /// variables meant for the cross target's own C++ are not read.
+    pub fn var_names(var: &str, target: &str, host: &str) -> Vec<String> {
+        let kind = if target == host { "HOST" } else { "TARGET" };
+        vec![
+            format!("{}_{}", var, target),
+            format!("{}_{}", var, target.replace('-', "_")),
+            format!("{}_{}", kind, var),
+            var.to_string(),
+        ]
+    }
+
+    /// The first of `names` that is set: for a tool, set to something other
+    /// than blanks.
+    fn first_set(lookup: Lookup, names: &[String], tool: bool) -> Option<(String, String)> {
+        for name in names {
+            if let Some(value) = lookup(name) {
+                if !tool || !value.trim().is_empty() {
+                    return Some((name.clone(), value));
+                }
+            }
+        }
+        None
+    }
+
+    /// A tool's words. A value that names an existing file is one program,
+    /// spaces and all (`C:\Program Files\...\cl.exe`); otherwise the words
+    /// are split at blanks, which lets a wrapper stand first.
+    fn words(value: &str) -> Vec<String> {
+        let value = value.trim();
+        if Path::new(value).is_file() {
+            return vec![value.to_string()];
+        }
+        value.split_whitespace().map(String::from).collect()
+    }
+
+    /// The file name of a word, lower-case, without `.exe`.
+    fn stem(word: &str) -> String {
+        let name = word
+            .rsplit(|c| c == '/' || c == '\\')
+            .next()
+            .unwrap_or(word);
+        let name = name.to_ascii_lowercase();
+        match name.strip_suffix(".exe") {
+            Some(stem) => stem.to_string(),
+            None => name,
+        }
+    }
+
+    /// The compiler's flag syntax, from its name: `cl`, `clang-cl` (also
+    /// versioned, `clang-cl-14`) and any driver in `--driver-mode=cl` speak
+    /// MSVC's. Any word counts, so that a wrapper may stand first.
+    pub fn compiler_syntax(words: &[String]) -> Syntax {
+        for word in words {
+            let stem = stem(word);
+            if stem == "cl" || stem.starts_with("clang-cl") || word == "--driver-mode=cl" {
+                return Syntax::Msvc;
+            }
+        }
+        Syntax::Gnu
+    }
+
+    fn archiver_syntax(words: &[String]) -> Syntax {
+        for word in words {
+            let stem = stem(word);
+            if stem == "lib" || stem.starts_with("llvm-lib") || word == "/lib" {
+                return Syntax::Msvc;
+            }
+        }
+        Syntax::Gnu
+    }
+
+    /// The toolchain for a build script whose `TARGET` and `HOST` are given.
+    /// Reads nothing but `lookup`.
+    pub fn select(target: &str, host: &str, lookup: Lookup) -> Toolchain {
+        let platform = platform(target);
+        let mut env_vars = Vec::new();
+        let arch = target.split('-').next().unwrap_or("");
+        // A MinGW compiler of another machine carries the target in its name;
+        // on Windows itself it is plain `g++`.
+        let mingw_prefix = if platform.windows && !platform.msvc && target != host {
+            format!("{}-w64-mingw32-", arch)
+        } else {
+            String::new()
+        };
+
+        let names = var_names("CXX", target, host);
+        let cxx = match first_set(lookup, &names, true) {
+            Some((name, value)) => Tool {
+                words: words(&value),
+                from: Some(name),
+            },
+            None => {
+                let program = if platform.msvc {
+                    "cl.exe".to_string()
+                } else if !mingw_prefix.is_empty() {
+                    format!("{}g++", mingw_prefix)
+                } else if platform.windows {
+                    "g++".to_string()
+                } else {
+                    "c++".to_string()
+                };
+                Tool {
+                    words: vec![program],
+                    from: None,
+                }
+            }
+        };
+        env_vars.extend(names);
+
+        let names = var_names("CXXFLAGS", target, host);
+        let (cxxflags, cxxflags_from) = match first_set(lookup, &names, false) {
+            Some((name, value)) => (
+                value.split_whitespace().map(String::from).collect(),
+                Some(name),
+            ),
+            None => (Vec::new(), None),
+        };
+        env_vars.extend(names);
+
+        let names = var_names("AR", target, host);
+        let ar = match first_set(lookup, &names, true) {
+            Some((name, value)) => Tool {
+                words: words(&value),
+                from: Some(name),
+            },
+            None => {
+                let program = if platform.msvc {
+                    "lib.exe".to_string()
+                } else {
+                    format!("{}ar", mingw_prefix)
+                };
+                Tool {
+                    words: vec![program],
+                    from: None,
+                }
+            }
+        };
+        env_vars.extend(names);
+
+        let names = var_names("CXXSTDLIB", target, host);
+        let (stdlib, stdlib_from) = match first_set(lookup, &names, false) {
+            Some((name, value)) => (Some(value.trim().to_string()), Some(name)),
+            None => (None, None),
+        };
+        env_vars.extend(names);
+
+        let linker = match lookup("RUSTC_LINKER") {
+            Some(linker) if !linker.trim().is_empty() => linker,
+            _ => "cc".to_string(),
+        };
+        let crt_static = lookup("CARGO_CFG_TARGET_FEATURE").map_or(false, |features| {
+            features.split(',').any(|f| f == "crt-static")
+        });
+        let syntax = compiler_syntax(&cxx.words);
+        let ar_syntax = archiver_syntax(&ar.words);
+        Toolchain {
+            target: target.to_string(),
+            platform,
+            cxx,
+            syntax,
+            cxxflags,
+            cxxflags_from,
+            ar,
+            ar_syntax,
+            stdlib,
+            stdlib_from,
+            linker,
+            crt_static,
+            env_vars,
+        }
+    }
+
+    /// Preprocessed before the engine is built: which compiler this is, which
+    /// C++ library its headers belong to and which language level the flags
+    /// give. Values are string literals, which no predefined macro can
+    /// rewrite (GCC defines `linux` as 1).
+    pub const PROBE: &str = r#"#include <cstddef>
+#if defined(_LIBCPP_VERSION)
+iofwd_stdlib "libc++"
+#elif defined(__GLIBCXX__) || defined(__GLIBCPP__)
+iofwd_stdlib "libstdc++"
+#elif defined(_MSVC_STL_VERSION) || defined(_CPPLIB_VER)
+iofwd_stdlib "msvc"
+#endif
+#if defined(__clang__) && defined(_MSC_VER)
+iofwd_family "clang-cl"
+#elif defined(__clang__) && defined(__apple_build_version__)
+iofwd_family "apple-clang"
+#elif defined(__clang__)
+iofwd_family "clang"
+#elif defined(_MSC_VER)
+iofwd_family "msvc"
+#elif defined(__GNUC__)
+iofwd_family "gcc"
+#endif
+#if defined(__VERSION__)
+iofwd_version __VERSION__
+#elif defined(_MSC_FULL_VER)
+iofwd_version _MSC_FULL_VER
+#endif
+#if defined(_MSVC_LANG)
+iofwd_cplusplus _MSVC_LANG
+#else
+iofwd_cplusplus __cplusplus
+#endif
+"#;
+
+    /// What the compiler said about itself.
+    #[derive(Clone, PartialEq, Eq, Debug)]
+    pub struct Probe {
+        pub family: Family,
+        /// `c++`, `stdc++`, `Some("")` for MSVC's own, `None` when unknown.
+        pub stdlib: Option<&'static str>,
+        /// `__cplusplus` (`_MSVC_LANG` for MSVC), 0 when not given.
+        pub cplusplus: usize,
+        pub version: String,
+    }
+
+    /// Reads the probe's preprocessed output. The flag syntax settles what
+    /// the macros leave open: a Clang that defines `_MSC_VER` is clang-cl
+    /// only when it takes MSVC's flags.
+    pub fn read_probe(text: &str, syntax: Syntax) -> Probe {
+        let mut probe = Probe {
+            family: if syntax == Syntax::Msvc {
+                Family::Msvc
+            } else {
+                Family::Gcc
+            },
+            stdlib: None,
+            cplusplus: 0,
+            version: String::new(),
+        };
+        for line in text.lines() {
+            let (key, value) = match line.trim().split_once(' ') {
+                Some((key, value)) => (key, value.trim().trim_matches('"')),
+                None => continue,
+            };
+            match key {
+                "iofwd_stdlib" => {
+                    probe.stdlib = match value {
+                        "libc++" => Some("c++"),
+                        "libstdc++" => Some("stdc++"),
+                        "msvc" => Some(""),
+                        _ => None,
+                    }
+                }
+                "iofwd_family" => {
+                    probe.family = match (value, syntax) {
+                        ("clang-cl", Syntax::Msvc) | ("clang", Syntax::Msvc) => Family::ClangCl,
+                        ("clang-cl", Syntax::Gnu) | ("clang", Syntax::Gnu) => Family::Clang,
+                        ("apple-clang", _) => Family::AppleClang,
+                        ("msvc", _) => Family::Msvc,
+                        ("gcc", _) => Family::Gcc,
+                        _ => probe.family,
+                    }
+                }
+                "iofwd_version" => probe.version = value.to_string(),
+                "iofwd_cplusplus" => {
+                    probe.cplusplus = value.trim_end_matches('L').parse().unwrap_or(0)
+                }
+                _ => {}
+            }
+        }
+        probe
+    }
+
+    /// The compile profile of one compiler family: optimisation, flags and
+    /// the most translation units to split the engine into.
+    #[derive(Clone, PartialEq, Eq, Debug)]
+    pub struct Profile {
+        pub flags: Vec<&'static str>,
+        pub max_units: usize,
+    }
+
+    /// The profile for a family and cargo's `OPT_LEVEL`. Each family's
+    /// choice is made in its own function below, and only there.
+    pub fn profile(family: Family, opt_level: &str) -> Profile {
+        match family {
+            Family::Gcc => gcc_profile(opt_level),
+            Family::Clang | Family::AppleClang => clang_profile(opt_level),
+            Family::Msvc => msvc_profile(opt_level),
+            Family::ClangCl => clang_cl_profile(opt_level),
+        }
+    }
+
+    // The figures that these profiles are to be chosen from (clean build
+    // time on 2 CPUs and on all, and the cost of a `cargo check` through the
+    // derives, per family) are pending, to be taken on the engine as it will
+    // stay. Until then every family keeps what the GCC build had:
+    //
+    // The engine runs inside every build of every crate that uses the
+    // derives, and cargo builds proc macros at opt-level 0 by default, so the
+    // engine never drops to -O0, which bench/engine measured 7 to 10 times
+    // slower per derive. -O1 ran as fast as -O2 within the noise there, and
+    // compiles the engine in about three quarters of the time
+    // (scripts/bench.sh prints both figures). The units are capped only by
+    // cargo's job count (see `units`).
+
+    fn gnu_opt(opt_level: &str) -> &'static str {
+        match opt_level {
+            "3" => "-O3",
+            "s" | "z" => "-Os",
+            _ => "-O1",
+        }
+    }
+
+    fn gcc_profile(opt_level: &str) -> Profile {
+        Profile {
+            flags: vec![gnu_opt(opt_level), "-Wall", "-Wextra"],
+            max_units: usize::MAX,
+        }
+    }
+
+    fn clang_profile(opt_level: &str) -> Profile {
+        Profile {
+            flags: vec![gnu_opt(opt_level), "-Wall", "-Wextra"],
+            max_units: usize::MAX,
+        }
+    }
+
+    /// MSVC has no level between none and full: /O1 is full optimisation
+    /// for size, /O2 for speed.
+    fn msvc_profile(opt_level: &str) -> Profile {
+        let opt = match opt_level {
+            "s" | "z" => "/O1",
+            _ => "/O2",
+        };
+        Profile {
+            flags: vec![opt],
+            max_units: usize::MAX,
+        }
+    }
+
+    fn clang_cl_profile(opt_level: &str) -> Profile {
+        msvc_profile(opt_level)
+    }
+
+    /// Where the C++ library to link comes from.
+    #[derive(Clone, PartialEq, Eq, Debug)]
+    pub struct Runtime {
+        /// The library for `rustc-link-lib` (`c++`, `stdc++`), or none.
+        pub lib: Option<String>,
+        /// Said in messages: "CXXSTDLIB", "the compiler", "the default".
+        pub why: String,
+    }
+
+    fn arch_flags(target: &str, platform: &Platform) -> Vec<OsString> {
+        let arch = target.split('-').next().unwrap_or("");
+        if platform.apple {
+            // Under Rosetta, Apple's compiler would otherwise build for
+            // whichever architecture it happens to run as.
+            let arch = if arch == "aarch64" { "arm64" } else { arch };
+            vec!["-arch".into(), arch.into()]
+        } else if arch == "x86_64" {
+            vec!["-m64".into()]
+        } else if arch == "i686" || arch == "i586" || arch == "i386" {
+            vec!["-m32".into()]
+        } else {
+            Vec::new()
+        }
+    }
+
+    impl Toolchain {
+        fn start(&self) -> Vec<OsString> {
+            self.cxx.words.iter().map(OsString::from).collect()
+        }
+
+        fn user_flags(&self) -> Vec<OsString> {
+            self.cxxflags.iter().map(OsString::from).collect()
+        }
+
+        /// Preprocesses `probe` (a file holding [`PROBE`]) to standard output,
+        /// with the flags of the compile, so that a `-stdlib=` among the
+        /// user's flags shows.
+        pub fn probe_command(&self, probe: &Path) -> Vec<OsString> {
+            let mut command = self.start();
+            match self.syntax {
+                Syntax::Gnu => {
+                    command.extend(arch_flags(&self.target, &self.platform));
+                    command.push("-std=c++17".into());
+                    command.extend(self.user_flags());
+                    command.push("-E".into());
+                    command.push("-P".into());
+                }
+                Syntax::Msvc => {
+                    command.push("/nologo".into());
+                    command.push("/std:c++17".into());
+                    command.extend(self.user_flags());
+                    command.push("/EP".into());
+                }
+            }
+            command.push(probe.into());
+            command
+        }
+
+        /// The compile command up to the file: program, our flags, the
+        /// include directories, then the user's flags, last so that they
+        /// override ours.
+        pub fn compile_args(&self, profile: &Profile, include_dirs: &[PathBuf]) -> Vec<OsString> {
+            let mut command = self.start();
+            match self.syntax {
+                Syntax::Gnu => {
+                    command.extend(arch_flags(&self.target, &self.platform));
+                    command.push("-std=c++17".into());
+                    // Objects in a shared library; Windows has no such thing.
+                    if !self.platform.windows {
+                        command.push("-fPIC".into());
+                    }
+                }
+                Syntax::Msvc => {
+                    // The C runtime as Rust's MSVC targets link it.
+                    let crt = if self.crt_static { "/MT" } else { "/MD" };
+                    for flag in ["/nologo", "/std:c++17", "/EHsc", "/utf-8", crt] {
+                        command.push(flag.into());
+                    }
+                }
+            }
+            command.extend(profile.flags.iter().map(OsString::from));
+            for dir in include_dirs {
+                match self.syntax {
+                    Syntax::Gnu => {
+                        let mut flag = OsString::from("-I");
+                        flag.push(dir);
+                        command.push(flag);
+                    }
+                    Syntax::Msvc => {
+                        command.push("/I".into());
+                        command.push(dir.into());
+                    }
+                }
+            }
+            command.extend(self.user_flags());
+            command
+        }
+
+        /// The whole compile command of one file.
+        pub fn compile_command(
+            &self,
+            args: &[OsString],
+            source: &Path,
+            object: &Path,
+        ) -> Vec<OsString> {
+            let mut command = args.to_vec();
+            match self.syntax {
+                Syntax::Gnu => {
+                    command.push("-c".into());
+                    command.push(source.into());
+                    command.push("-o".into());
+                    command.push(object.into());
+                }
+                Syntax::Msvc => {
+                    command.push("/c".into());
+                    command.push(source.into());
+                    let mut out = OsString::from("/Fo");
+                    out.push(object);
+                    command.push(out);
+                }
+            }
+            command
+        }
+
+        pub fn object_extension(&self) -> &'static str {
+            if self.platform.msvc {
+                "obj"
+            } else {
+                "o"
             }
         }
 
+        /// The archive's file name, where rustc looks for `static=<name>`.
+        pub fn archive_name(&self, name: &str) -> String {
+            if self.platform.msvc {
+                format!("{}.lib", name)
+            } else {
+                format!("lib{}.a", name)
+            }
+        }
+
+        pub fn archive_command(&self, archive: &Path, objects: &[PathBuf]) -> Vec<OsString> {
+            let mut command: Vec<OsString> = self.ar.words.iter().map(OsString::from).collect();
+            match self.ar_syntax {
+                Syntax::Gnu => {
+                    command.push("crs".into());
+                    command.push(archive.into());
+                }
+                Syntax::Msvc => {
+                    command.push("/NOLOGO".into());
+                    let mut out = OsString::from("/OUT:");
+                    out.push(archive);
+                    command.push(out);
+                }
+            }
+            command.extend(objects.iter().map(OsString::from));
+            command
+        }
+
+        /// The C++ library to link: `CXXSTDLIB` when set, else the one the
+        /// compiler's headers belong to, else the platform's.
+        pub fn runtime(&self, probe: &Probe) -> Runtime {
+            let (lib, why) = match (&self.stdlib, &self.stdlib_from, probe.stdlib) {
+                (Some(lib), Some(from), _) => (lib.clone(), from.clone()),
+                (_, _, Some(lib)) => (lib.to_string(), "the compiler's headers".to_string()),
+                _ => (
+                    self.platform.default_stdlib.unwrap_or("").to_string(),
+                    format!("the default for {}", self.target),
+                ),
+            };
+            let lib = if lib.is_empty() {
+                None
+            } else if lib == "c++" && self.target.contains("android") {
+                Some("c++_shared".to_string())
+            } else {
+                Some(lib)
+            };
+            Runtime { lib, why }
+        }
+
+        /// What cargo is told to link, given the archive's directory.
+        pub fn link_lines(&self, name: &str, out_dir: &Path, runtime: &Runtime) -> Vec<String> {
+            let mut lines = vec![
+                format!("cargo:rustc-link-search=native={}", out_dir.display()),
+                format!("cargo:rustc-link-lib=static={}", name),
+            ];
+            if let Some(lib) = &runtime.lib {
+                lines.push(format!("cargo:rustc-link-lib={}", lib));
+            }
+            lines
+        }
+
+        /// Links a shared object from the whole archive and the runtime as
+        /// rustc will link the proc macro (with its linker, without the
+        /// user's flags), but with undefined symbols refused, so that a
+        /// library rustc could not load fails here, with a reason, rather
+        /// than as "can't find crate". None on Windows, where linking a DLL
+        /// already refuses them.
+        pub fn link_check_command(
+            &self,
+            archive: &Path,
+            runtime: &Runtime,
+            output: &Path,
+        ) -> Option<Vec<OsString>> {
+            if self.platform.windows {
+                return None;
+            }
+            let mut command: Vec<OsString> = vec![self.linker.clone().into()];
+            command.extend(arch_flags(&self.target, &self.platform));
+            command.push("-shared".into());
+            command.push("-o".into());
+            command.push(output.into());
+            if self.platform.apple {
+                let mut load = OsString::from("-Wl,-force_load,");
+                load.push(archive);
+                command.push(load);
+                command.push("-Wl,-undefined,error".into());
+            } else {
+                command.push("-Wl,--whole-archive".into());
+                command.push(archive.into());
+                command.push("-Wl,--no-whole-archive".into());
+                command.push("-Wl,-z,defs".into());
+            }
+            if let Some(lib) = &runtime.lib {
+                // `static=stdc++` or `dylib=c++` name the same library.
+                let name = lib.rsplit('=').next().unwrap_or(lib);
+                command.push(format!("-l{}", name).into());
+            }
+            command.extend(self.platform.system_libs.iter().map(OsString::from));
+            Some(command)
+        }
+
+        /// `CXX` as a message says it: its value and where it came from.
+        fn cxx_said(&self) -> String {
+            match &self.cxx.from {
+                Some(var) => format!("`{}` (from {})", joined(&self.cxx.words), var),
+                None => format!(
+                    "`{}` (the default; CXX is not set, nor CXX_{}, HOST_CXX)",
+                    joined(&self.cxx.words),
+                    self.target
+                ),
+            }
+        }
+
+        fn cxxflags_said(&self) -> String {
+            match &self.cxxflags_from {
+                Some(var) => format!(" with {}=\"{}\"", var, joined(&self.cxxflags)),
+                None => String::new(),
+            }
+        }
+    }
+
+    struct Job {
+        source: PathBuf,
+        object: PathBuf,
+        weight: u64,
+    }
+
+    /// Builds the library; the lines for cargo on success, else a message.
+    pub fn run(lib: &Library, lookup: Lookup) -> Result<Vec<String>, String> {
+        let target = lookup("TARGET").ok_or("TARGET is not set; run by cargo")?;
+        let host = lookup("HOST").unwrap_or_else(|| target.clone());
+        let out_dir = PathBuf::from(lookup("OUT_DIR").ok_or("OUT_DIR is not set; run by cargo")?);
+        let opt_level = lookup("OPT_LEVEL").unwrap_or_default();
+        let jobs_allowed = lookup("NUM_JOBS").and_then(|n| n.parse::<usize>().ok());
+        let chain = select(&target, &host, lookup);
+
         let obj_dir = out_dir.join(format!("{}-obj", lib.name));
+        fs::create_dir_all(&obj_dir)
+            .map_err(|e| format!("cannot create {}: {}", obj_dir.display(), e))?;
+        let probe_file = out_dir.join("iofwd-probe.cpp");
+        write_if_changed(&probe_file, PROBE)?;
+        let probe_command = chain.probe_command(&probe_file);
+
+        // The probe is a process the build waits for: it runs while the
+        // sources are found and weighed.
+        let probing = Command::new(&probe_command[0])
+            .args(&probe_command[1..])
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped())
+            .spawn();
+        let (jobs, watched) = find_sources(lib, &obj_dir, chain.object_extension());
+        let probe = check_probe(&chain, probing.and_then(|child| child.wait_with_output()))?;
+        let jobs = jobs?;
+
+        let profile = profile(probe.family, &opt_level);
+        let threads = jobs_allowed
+            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+            .unwrap_or(1)
+            .max(1);
+        let units = units(
+            &obj_dir,
+            &jobs,
+            threads.min(profile.max_units),
+            chain.object_extension(),
+        )?;
+        let args = chain.compile_args(&profile, lib.include_dirs);
+        let mut lines = compile_all(&chain, &args, &units, threads)?;
+
+        let archive = out_dir.join(chain.archive_name(lib.name));
+        // `ar r` keeps members it is not given, so objects of removed sources
+        // would linger in an old archive.
+        let _ = fs::remove_file(&archive);
+        let objects: Vec<PathBuf> = units.iter().map(|u| u.object.clone()).collect();
+        let command = chain.archive_command(&archive, &objects);
+        match output(&command) {
+            Ok(out) if out.status.success() => {}
+            Ok(out) => {
+                return Err(format!(
+                    "io-forward: the archiver `{}` failed ({}):\n{}\nSet AR to an archiver for these objects.",
+                    joined(&chain.ar.words),
+                    out.status,
+                    first_lines(&diagnostics(&out, None), 20)
+                ))
+            }
+            Err(e) => {
+                return Err(format!(
+                    "io-forward: cannot run the archiver `{}`: {}\nInstall it (it comes with the compiler's binutils, Xcode's command line tools or Visual Studio's C++ tools) or name one in AR.",
+                    joined(&chain.ar.words),
+                    e
+                ))
+            }
+        }
+
+        let runtime = chain.runtime(&probe);
+        let check_output = out_dir.join(format!("{}-link-check.so", lib.name));
+        if let Some(command) = chain.link_check_command(&archive, &runtime, &check_output) {
+            let result = output(&command);
+            let _ = fs::remove_file(&check_output);
+            match result {
+                Ok(out) if !out.status.success() => {
+                    return Err(link_check_message(&chain, &probe, &runtime, &out))
+                }
+                // No linker to try: rustc will say so itself, naming it.
+                _ => {}
+            }
+        }
+
+        for var in &chain.env_vars {
+            lines.push(format!("cargo:rerun-if-env-changed={}", var));
+        }
+        for file in lib.build_files.iter().chain(watched.iter()) {
+            lines.push(format!("cargo:rerun-if-changed={}", file.display()));
+        }
+        lines.extend(chain.link_lines(lib.name, &out_dir, &runtime));
+        Ok(lines)
+    }
+
+    fn output(command: &[OsString]) -> std::io::Result<Output> {
+        Command::new(&command[0]).args(&command[1..]).output()
+    }
+
+    fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
+        // Rewritten only when it changes, so that its timestamp does not make
+        // anything look newer than it is.
+        if fs::read_to_string(path).ok().as_deref() != Some(text) {
+            fs::write(path, text).map_err(|e| format!("cannot write {}: {}", path.display(), e))?;
+        }
+        Ok(())
+    }
+
+    /// The compiler's answer to the probe, or why there is none.
+    fn check_probe(chain: &Toolchain, probed: std::io::Result<Output>) -> Result<Probe, String> {
+        let out = match probed {
+            Ok(out) => out,
+            Err(e) if e.kind() == ErrorKind::NotFound => {
+                return Err(format!(
+                    "io-forward: no C++ compiler found: {} could not be started: {}.\n\
+                     The derives run an engine written in C++17, which this build compiles. Install a C++ compiler \
+                     (Debian and Ubuntu: `apt install g++`; Fedora: `dnf install gcc-c++`; Alpine: `apk add g++`; \
+                     FreeBSD: it comes with the base system; macOS: `xcode-select --install`; Windows: Visual Studio's \
+                     \"Desktop development with C++\", then build from a Developer Command Prompt) or name one in CXX.",
+                    chain.cxx_said(),
+                    e
+                ))
+            }
+            Err(e) => return Err(format!("io-forward: cannot run the C++ compiler {}: {}", chain.cxx_said(), e)),
+        };
+        let text = String::from_utf8_lossy(&out.stdout);
+        if !out.status.success() {
+            let said = diagnostics(&out, Some("iofwd-probe.cpp"));
+            let mut hint = String::new();
+            if said.contains("c++17") || said.contains("std:") {
+                hint.push_str(
+                    "\nIt seems not to know C++17: the engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017 15.7) or newer.",
+                );
+            }
+            if said.contains("cstddef") {
+                hint.push_str(
+                    "\nIts C++ headers are missing: install the C++ library it uses (Debian: libstdc++-dev comes with g++; \
+                     libc++-dev and libc++abi-dev for -stdlib=libc++).",
+                );
+            }
+            return Err(format!(
+                "io-forward: the C++ compiler {}{} failed on a small test file ({}):\n{}{}\n\
+                 Point CXX at a working C++17 compiler, or fix CXXFLAGS.",
+                chain.cxx_said(),
+                chain.cxxflags_said(),
+                out.status,
+                first_lines(&said, 12),
+                hint
+            ));
+        }
+        let probe = read_probe(&text, chain.syntax);
+        if probe.cplusplus < 201703 {
+            return Err(format!(
+                "io-forward: the C++ compiler {}{} does not compile C++17 (it gives __cplusplus = {}, version {}).\n\
+                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017 15.7) or newer: \
+                 point CXX at one, or take the older -std from CXXFLAGS.",
+                chain.cxx_said(),
+                chain.cxxflags_said(),
+                probe.cplusplus,
+                if probe.version.is_empty() { "unknown" } else { &probe.version }
+            ));
+        }
+        Ok(probe)
+    }
+
+    fn link_check_message(
+        chain: &Toolchain,
+        probe: &Probe,
+        runtime: &Runtime,
+        out: &Output,
+    ) -> String {
+        let said = diagnostics(out, None);
+        let lib = runtime.lib.as_deref().unwrap_or("none");
+        let mut message = format!(
+            "io-forward: the engine was built but rustc could not load the proc macro: linked as a shared \
+             library with the C++ library `{}` (from {}), symbols stay undefined:\n{}\n",
+            lib,
+            runtime.why,
+            first_lines(&said, 12)
+        );
+        if said.contains("__asan")
+            || said.contains("__ubsan")
+            || said.contains("__tsan")
+            || said.contains("__msan")
+            || said.contains("__sanitizer")
+        {
+            message.push_str(&format!(
+                "The objects were built with a sanitizer{}. A proc macro runs inside rustc, which carries no sanitizer \
+                 runtime: keep -fsanitize out of the flags for the host, for example with HOST_CXXFLAGS (or CXXFLAGS_{}), \
+                 which this build reads before CXXFLAGS.",
+                chain.cxxflags_said(),
+                chain.target
+            ));
+        } else if said.contains("std::__1::")
+            || said.contains("std::__cxx11::")
+            || said.contains("NSt3__1")
+            || said.contains("__cxx11")
+        {
+            message.push_str(&format!(
+                "The C++ library `{}` is not the one the compiler ({} {}) built against{}. Set CXXSTDLIB to the \
+                 compiler's (`c++` for libc++, `stdc++` for libstdc++) or unset it to let the build ask the compiler; \
+                 or change -stdlib in CXXFLAGS.",
+                lib,
+                probe.family.name(),
+                probe.version,
+                chain.cxxflags_said()
+            ));
+        } else {
+            message.push_str(&format!(
+                "Check that CXXSTDLIB names the C++ library the compiler uses (`c++` for libc++, `stdc++` for \
+                 libstdc++) and that it is installed, and that CXXFLAGS{} holds nothing that needs a runtime of its \
+                 own (sanitizers, coverage, profiling).",
+                chain.cxxflags_said()
+            ));
+        }
+        message
+    }
+
+    /// What a tool printed, both streams; MSVC's `cl` writes its
+    /// diagnostics to standard output, after the name of the file.
+    fn diagnostics(out: &Output, file_name: Option<&str>) -> String {
+        let mut text = String::new();
+        for stream in [&out.stderr, &out.stdout] {
+            for line in String::from_utf8_lossy(stream).lines() {
+                if Some(line.trim()) == file_name {
+                    continue;
+                }
+                text.push_str(line);
+                text.push('\n');
+            }
+        }
+        text
+    }
+
+    fn joined(words: &[String]) -> String {
+        let mut text = String::new();
+        for word in words {
+            if !text.is_empty() {
+                text.push(' ');
+            }
+            text.push_str(word);
+        }
+        text
+    }
+
+    /// The first `count` lines of `text`, indented, and how many more.
+    fn first_lines(text: &str, count: usize) -> String {
+        let mut shown = String::new();
+        let mut total = 0;
+        for line in text.lines() {
+            total += 1;
+            if total <= count {
+                if total > 1 {
+                    shown.push('\n');
+                }
+                shown.push_str("    ");
+                shown.push_str(line);
+            }
+        }
+        if total > count {
+            shown.push_str(&format!("\n    ... and {} more lines", total - count));
+        }
+        shown
+    }
+
+    /// The sources to compile and the files to watch: the sources' and
+    /// headers' files and their directories, which also catches files added
+    /// later.
+    fn find_sources(
+        lib: &Library,
+        obj_dir: &Path,
+        extension: &str,
+    ) -> (Result<Vec<Job>, String>, Vec<PathBuf>) {
+        let mut dirs: Vec<&PathBuf> = lib.sources.iter().map(|s| &s.dir).collect();
+        dirs.extend(lib.include_dirs);
+        dirs.sort();
+        dirs.dedup();
+        let mut watched = Vec::new();
+        for dir in dirs {
+            watched.push(dir.clone());
+            watched.extend(files_under(dir, true, &["cpp", "h", "hpp", "inc", "def"]));
+        }
         let mut jobs = Vec::new();
         for (tree, sources) in lib.sources.iter().enumerate() {
             for source in files_under(&sources.dir, sources.recursive, &["cpp"]) {
@@ -75,112 +1074,78 @@ mod engine_build {
                 let rel = source
                     .strip_prefix(&sources.dir)
                     .expect("found under its tree");
-                let object = obj_dir.join(tree.to_string()).join(rel).with_extension("o");
-                jobs.push(Job { source, object });
+                let object = obj_dir
+                    .join(tree.to_string())
+                    .join(rel)
+                    .with_extension(extension);
+                let weight = weight(&source);
+                jobs.push(Job {
+                    source,
+                    object,
+                    weight,
+                });
             }
         }
         if jobs.is_empty() {
-            panic!("no C++ sources found for {}", lib.name);
+            return (
+                Err(format!("no C++ sources found for {}", lib.name)),
+                watched,
+            );
         }
         // A stale entry would otherwise go unnoticed once its file moved.
         for file in lib.exclude {
             if !file.is_file() {
-                panic!("{}: excluded source {} does not exist", lib.name, file.display());
+                return (
+                    Err(format!(
+                        "{}: excluded source {} does not exist",
+                        lib.name,
+                        file.display()
+                    )),
+                    watched,
+                );
             }
         }
-
-        let (cxx, cxx_args) = tool("CXX", "c++");
-        let mut args: Vec<OsString> = cxx_args;
-        for flag in ["-std=c++17", "-fPIC", "-Wall", "-Wextra", opt_flag()] {
-            args.push(flag.into());
-        }
-        for dir in lib.include_dirs {
-            let mut flag = OsString::from("-I");
-            flag.push(dir);
-            args.push(flag);
-        }
-        // The user's flags come last so that they override ours.
-        if let Some(flags) = env::var_os("CXXFLAGS") {
-            let flags = flags.to_string_lossy().into_owned();
-            args.extend(flags.split_whitespace().map(OsString::from));
-        }
-
-        let units = units(&obj_dir, &jobs, threads(jobs.len()));
-        compile_all(&cxx, &args, &units);
-
-        let archive = out_dir.join(format!("lib{}.a", lib.name));
-        // `ar r` keeps members it is not given, so objects of removed sources
-        // would linger in an old archive.
-        let _ = fs::remove_file(&archive);
-        let (ar, ar_args) = tool("AR", "ar");
-        let mut command = Command::new(&ar);
-        command.args(&ar_args).arg("crs").arg(&archive);
-        command.args(units.iter().map(|j| &j.object));
-        run(&mut command, &ar);
-
-        println!("cargo:rustc-link-search=native={}", out_dir.display());
-        println!("cargo:rustc-link-lib=static={}", lib.name);
-        println!("cargo:rustc-link-lib=dylib=stdc++");
+        (Ok(jobs), watched)
     }
 
-    /// The engine runs inside every build of every crate that uses the derives,
-    /// and cargo builds proc macros at opt-level 0 by default, so the engine
-    /// never drops to -O0, which bench/engine measured 7 to 10 times slower
-    /// per derive. -O1 ran as fast as -O2 within the noise there, and compiles
-    /// the engine in about three quarters of the time (scripts/bench.sh prints
-    /// both figures), so -O1 it is.
-    fn opt_flag() -> &'static str {
-        match env::var("OPT_LEVEL").as_deref() {
-            Ok("3") => "-O3",
-            Ok("s") | Ok("z") => "-Os",
-            _ => "-O1",
-        }
-    }
-
-    /// The compiler threads to use: cargo's job count, else the machine's.
-    fn threads(files: usize) -> usize {
-        env::var("NUM_JOBS")
-            .ok()
-            .and_then(|n| n.parse::<usize>().ok())
-            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-            .unwrap_or(1)
-            .max(1)
-            .min(files.max(1))
-    }
-
-    /// The translation units to compile: one per thread, each including a
-    /// share of the sources balanced by weight, or the sources themselves when
-    /// there are threads enough for all. Every source parses the same standard
-    /// headers, which costs more than most of them compile to, so fewer units
-    /// make a build on few cores much faster (half the time on 2 jobs in
-    /// bench/py/build.py), while one unit per thread keeps all cores busy.
-    /// Sources sharing a unit share its anonymous namespace: two files may not
-    /// define the same internal name (the whole engine in one unit compiles).
-    fn units(obj_dir: &Path, sources: &[Job], threads: usize) -> Vec<Job> {
-        if threads >= sources.len() {
-            return sources
+    /// The translation units to compile: at most `count`, each including a
+    /// share of the sources balanced by weight, or the sources themselves
+    /// when there are no more sources than that. Every source parses the
+    /// same standard headers, which costs more than most of them compile to,
+    /// so fewer units make a build on few cores much faster (half the time on
+    /// 2 jobs in bench/py/build.py), while one unit per thread keeps all
+    /// cores busy. Sources sharing a unit share its anonymous namespace: two
+    /// files may not define the same internal name (the whole engine in one
+    /// unit compiles).
+    fn units(
+        obj_dir: &Path,
+        sources: &[Job],
+        count: usize,
+        extension: &str,
+    ) -> Result<Vec<Job>, String> {
+        if count >= sources.len() {
+            return Ok(sources
                 .iter()
                 .map(|j| Job {
                     source: j.source.clone(),
                     object: j.object.clone(),
+                    weight: j.weight,
                 })
-                .collect();
+                .collect());
         }
-        let mut order: Vec<(u64, &Job)> = sources.iter().map(|j| (weight(&j.source), j)).collect();
-        order.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.source.cmp(&b.1.source)));
-        let mut bins: Vec<(u64, Vec<&Job>)> = (0..threads).map(|_| (0, Vec::new())).collect();
-        for (w, job) in order {
+        let mut order: Vec<&Job> = sources.iter().collect();
+        order.sort_by(|a, b| b.weight.cmp(&a.weight).then(a.source.cmp(&b.source)));
+        let mut bins: Vec<(u64, Vec<&Job>)> = (0..count.max(1)).map(|_| (0, Vec::new())).collect();
+        for job in order {
             let bin = bins
                 .iter_mut()
                 .min_by_key(|b| b.0)
-                .expect("at least one thread");
-            bin.0 += w;
+                .expect("at least one unit");
+            bin.0 += job.weight;
             bin.1.push(job);
         }
-        fs::create_dir_all(obj_dir)
-            .unwrap_or_else(|e| panic!("cannot create {}: {}", obj_dir.display(), e));
         let mut units = Vec::new();
-        for (i, (_, mut members)) in bins.into_iter().enumerate() {
+        for (i, (weight, mut members)) in bins.into_iter().enumerate() {
             members.sort_by(|a, b| a.source.cmp(&b.source));
             let mut text = String::new();
             for job in members {
@@ -188,18 +1153,14 @@ mod engine_build {
                 text.push_str(&format!("#include \"{}\"\n", path));
             }
             let source = obj_dir.join(format!("unit-{}.cpp", i));
-            // Rewritten only when it changes, so that its timestamp does not
-            // make anything look newer than it is.
-            if fs::read_to_string(&source).ok().as_deref() != Some(text.as_str()) {
-                fs::write(&source, &text)
-                    .unwrap_or_else(|e| panic!("cannot write {}: {}", source.display(), e));
-            }
+            write_if_changed(&source, &text)?;
             units.push(Job {
-                object: source.with_extension("o"),
+                object: source.with_extension(extension),
                 source,
+                weight,
             });
         }
-        units
+        Ok(units)
     }
 
     /// How much a source costs to compile, roughly: its number of `(`, which
@@ -215,96 +1176,90 @@ mod engine_build {
         }
     }
 
-    /// A tool from the environment, which may carry arguments of its own
-    /// ("ccache g++"), or the default.
-    fn tool(var: &str, default: &str) -> (OsString, Vec<OsString>) {
-        let value = env::var_os(var)
-            .map(|v| v.to_string_lossy().into_owned())
-            .filter(|v| !v.trim().is_empty())
-            .unwrap_or_else(|| default.to_string());
-        let mut words = value.split_whitespace().map(OsString::from);
-        let program = words.next().expect("not empty");
-        (program, words.collect())
-    }
-
-    fn compile_all(cxx: &OsString, args: &[OsString], jobs: &[Job]) {
-        let threads = threads(jobs.len());
+    /// Compiles every unit on up to `threads` threads; the compilers'
+    /// warnings as cargo lines, or the first failure's first lines.
+    fn compile_all(
+        chain: &Toolchain,
+        args: &[OsString],
+        units: &[Job],
+        threads: usize,
+    ) -> Result<Vec<String>, String> {
         let next = AtomicUsize::new(0);
-        let failures = Mutex::new(Vec::new());
+        let results = Mutex::new(Vec::new());
         thread::scope(|scope| {
-            for _ in 0..threads {
+            for _ in 0..threads.min(units.len()).max(1) {
                 scope.spawn(|| loop {
                     let index = next.fetch_add(1, Ordering::Relaxed);
-                    let job = match jobs.get(index) {
-                        Some(job) => job,
+                    let unit = match units.get(index) {
+                        Some(unit) => unit,
                         None => break,
                     };
-                    if let Err(message) = compile(cxx, args, job) {
-                        failures
-                            .lock()
-                            .unwrap_or_else(|e| e.into_inner())
-                            .push((index, message));
-                    }
+                    let result = compile(chain, args, unit);
+                    results
+                        .lock()
+                        .unwrap_or_else(|e| e.into_inner())
+                        .push((index, result));
                 });
             }
         });
-        let mut failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
-        if !failures.is_empty() {
-            failures.sort();
-            let mut report: Vec<String> = failures.into_iter().map(|(_, m)| m).collect();
-            // A compiler that cannot be started fails every file the same way.
-            report.dedup();
-            panic!("\n{}", report.join("\n"));
+        let mut results = results.into_inner().unwrap_or_else(|e| e.into_inner());
+        results.sort_by_key(|r| r.0);
+        let mut warnings = Vec::new();
+        let mut failures = Vec::new();
+        for (_, result) in results {
+            match result {
+                Ok(said) => warnings.extend(said.lines().map(|l| format!("cargo:warning={}", l))),
+                Err(message) => failures.push(message),
+            }
         }
+        if failures.is_empty() {
+            return Ok(warnings);
+        }
+        let mut message = failures.swap_remove(0);
+        if !failures.is_empty() {
+            message.push_str(&format!(
+                "\n({} more of {} units failed too.)",
+                failures.len(),
+                units.len()
+            ));
+        }
+        message.push_str(&format!(
+            "\nThe compiler was {}{}. If the flags do not explain it, please report this with the output of `{} --version`.",
+            chain.cxx_said(),
+            chain.cxxflags_said(),
+            chain.cxx.words.last().map_or("", |w| w.as_str())
+        ));
+        Err(message)
     }
 
-    fn compile(cxx: &OsString, args: &[OsString], job: &Job) -> Result<(), String> {
-        if let Some(dir) = job.object.parent() {
+    /// One unit: what the compiler said on success, or a message.
+    fn compile(chain: &Toolchain, args: &[OsString], unit: &Job) -> Result<String, String> {
+        if let Some(dir) = unit.object.parent() {
             fs::create_dir_all(dir)
                 .map_err(|e| format!("cannot create {}: {}", dir.display(), e))?;
         }
-        let output = Command::new(cxx)
-            .args(args)
-            .arg("-c")
-            .arg(&job.source)
-            .arg("-o")
-            .arg(&job.object)
-            .output()
-            .map_err(|e| {
-                format!(
-                    "cannot run the C++ compiler `{}`: {} (set CXX to a C++17 compiler)",
-                    cxx.to_string_lossy(),
-                    e
-                )
-            })?;
-        let stderr = String::from_utf8_lossy(&output.stderr);
-        if !output.status.success() {
+        let command = chain.compile_command(args, &unit.source, &unit.object);
+        let out = output(&command).map_err(|e| {
+            format!(
+                "io-forward: cannot run the C++ compiler {}: {}",
+                chain.cxx_said(),
+                e
+            )
+        })?;
+        let file_name = unit
+            .source
+            .file_name()
+            .map(|n| n.to_string_lossy().into_owned());
+        let said = diagnostics(&out, file_name.as_deref());
+        if !out.status.success() {
             return Err(format!(
-                "compiling {} failed ({}):\n{}",
-                job.source.display(),
-                output.status,
-                stderr
+                "io-forward: the C++ engine did not compile: {} failed ({}):\n{}",
+                unit.source.display(),
+                out.status,
+                first_lines(&said, 20)
             ));
         }
-        for line in stderr.lines() {
-            println!("cargo:warning={}", line);
-        }
-        Ok(())
-    }
-
-    fn run(command: &mut Command, program: &OsString) {
-        let name = program.to_string_lossy();
-        let output = command
-            .output()
-            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", name, e));
-        if !output.status.success() {
-            panic!(
-                "`{}` failed ({}):\n{}",
-                name,
-                output.status,
-                String::from_utf8_lossy(&output.stderr)
-            );
-        }
+        Ok(said)
     }
 
     /// Files under `dir` with one of `extensions`, sorted so that builds are

@@ -1,0 +1,1020 @@
+//! The build script's choice of C++ tools, run as the plain function it is
+//! for every platform it knows, on this machine: which compiler, flags,
+//! archiver and C++ library each environment gives, the commands built from
+//! them, and what a compiler's answer to the probe means.
+//!
+//! The build script's own file is included, so these test the code that
+//! runs; like it, nothing here may need more than Rust 1.63.
+
+include!("../build/engine.rs");
+
+use engine_build::{Family, Probe, Syntax, Toolchain};
+use std::cell::RefCell;
+use std::ffi::OsString;
+use std::path::{Path, PathBuf};
+
+/// `select` with the environment given as pairs; also returns every name
+/// that was looked up.
+fn select_with(target: &str, host: &str, env: &[(&str, &str)]) -> (Toolchain, Vec<String>) {
+    let asked = RefCell::new(Vec::new());
+    let chain = {
+        let lookup = |name: &str| {
+            asked.borrow_mut().push(name.to_string());
+            env.iter()
+                .find(|(n, _)| *n == name)
+                .map(|(_, v)| v.to_string())
+        };
+        engine_build::select(target, host, &lookup)
+    };
+    (chain, asked.into_inner())
+}
+
+fn strings(command: &[OsString]) -> Vec<String> {
+    command
+        .iter()
+        .map(|w| w.to_string_lossy().into_owned())
+        .collect()
+}
+
+fn position(command: &[String], word: &str) -> usize {
+    command
+        .iter()
+        .position(|w| w == word)
+        .unwrap_or_else(|| panic!("`{}` not in {:?}", word, command))
+}
+
+const LINUX: &str = "x86_64-unknown-linux-gnu";
+
+struct Case {
+    name: &'static str,
+    target: &'static str,
+    host: &'static str,
+    env: &'static [(&'static str, &'static str)],
+    cxx: &'static [&'static str],
+    /// The variable the compiler came from; `None` for the default.
+    cxx_from: Option<&'static str>,
+    syntax: Syntax,
+    flags: &'static [&'static str],
+    ar: &'static [&'static str],
+    ar_syntax: Syntax,
+    /// What CXXSTDLIB said: `None` when the compiler is to be asked.
+    stdlib: Option<&'static str>,
+}
+
+const CASES: &[Case] = &[
+    Case {
+        name: "linux gnu, nothing set",
+        target: LINUX,
+        host: LINUX,
+        env: &[],
+        cxx: &["c++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "linux gnu, plain variables with a wrapper",
+        target: LINUX,
+        host: LINUX,
+        env: &[
+            ("CXX", "ccache  c++"),
+            ("CXXFLAGS", " -O2  -g "),
+            ("AR", "llvm-ar"),
+            ("CXXSTDLIB", "stdc++"),
+        ],
+        cxx: &["ccache", "c++"],
+        cxx_from: Some("CXX"),
+        syntax: Syntax::Gnu,
+        flags: &["-O2", "-g"],
+        ar: &["llvm-ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: Some("stdc++"),
+    },
+    Case {
+        name: "aarch64 linux gnu, the target's own name first",
+        target: "aarch64-unknown-linux-gnu",
+        host: "aarch64-unknown-linux-gnu",
+        env: &[
+            ("CXX_aarch64-unknown-linux-gnu", "g++-12"),
+            ("CXX_aarch64_unknown_linux_gnu", "wrong-underscored"),
+            ("HOST_CXX", "wrong-host"),
+            ("CXX", "wrong-plain"),
+            ("CXXFLAGS_aarch64-unknown-linux-gnu", "-march=armv8-a"),
+            ("CXXFLAGS", "-wrong"),
+            ("AR_aarch64-unknown-linux-gnu", "gcc-ar-12"),
+            ("AR", "wrong-ar"),
+        ],
+        cxx: &["g++-12"],
+        cxx_from: Some("CXX_aarch64-unknown-linux-gnu"),
+        syntax: Syntax::Gnu,
+        flags: &["-march=armv8-a"],
+        ar: &["gcc-ar-12"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "x86_64 linux musl, the underscored name before HOST_",
+        target: "x86_64-unknown-linux-musl",
+        host: "x86_64-unknown-linux-musl",
+        env: &[
+            ("CXX_x86_64_unknown_linux_musl", "clang++"),
+            ("HOST_CXX", "wrong-host"),
+            ("CXX", "wrong-plain"),
+            ("CXXSTDLIB_x86_64_unknown_linux_musl", "c++"),
+            ("CXXSTDLIB", "stdc++"),
+        ],
+        cxx: &["clang++"],
+        cxx_from: Some("CXX_x86_64_unknown_linux_musl"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: Some("c++"),
+    },
+    Case {
+        name: "aarch64 linux musl, HOST_ before plain; an empty HOST_CXXFLAGS shields CXXFLAGS",
+        target: "aarch64-unknown-linux-musl",
+        host: "aarch64-unknown-linux-musl",
+        env: &[
+            ("HOST_CXX", "clang++"),
+            ("CXX", "wrong-plain"),
+            ("HOST_CXXFLAGS", ""),
+            ("CXXFLAGS", "-fsanitize=address"),
+            ("HOST_AR", "llvm-ar"),
+        ],
+        cxx: &["clang++"],
+        cxx_from: Some("HOST_CXX"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["llvm-ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "blank tools are not set",
+        target: LINUX,
+        host: LINUX,
+        env: &[
+            ("CXX_x86_64-unknown-linux-gnu", "  "),
+            ("HOST_CXX", ""),
+            ("AR", " "),
+        ],
+        cxx: &["c++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "x86_64 apple darwin, nothing set",
+        target: "x86_64-apple-darwin",
+        host: "x86_64-apple-darwin",
+        env: &[],
+        cxx: &["c++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "aarch64 apple darwin, sccache and an explicit library",
+        target: "aarch64-apple-darwin",
+        host: "aarch64-apple-darwin",
+        env: &[
+            ("CXX", "sccache clang++"),
+            ("CXXFLAGS", "-stdlib=libc++"),
+            ("HOST_CXXSTDLIB", "c++"),
+        ],
+        cxx: &["sccache", "clang++"],
+        cxx_from: Some("CXX"),
+        syntax: Syntax::Gnu,
+        flags: &["-stdlib=libc++"],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: Some("c++"),
+    },
+    Case {
+        name: "x86_64 freebsd, nothing set",
+        target: "x86_64-unknown-freebsd",
+        host: "x86_64-unknown-freebsd",
+        env: &[],
+        cxx: &["c++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "x86_64 freebsd, variables set",
+        target: "x86_64-unknown-freebsd",
+        host: "x86_64-unknown-freebsd",
+        env: &[
+            ("CXX", "g++13"),
+            ("CXXSTDLIB", "stdc++"),
+            ("AR", "gcc-ar13"),
+        ],
+        cxx: &["g++13"],
+        cxx_from: Some("CXX"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["gcc-ar13"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: Some("stdc++"),
+    },
+    Case {
+        name: "windows msvc, nothing set",
+        target: "x86_64-pc-windows-msvc",
+        host: "x86_64-pc-windows-msvc",
+        env: &[],
+        cxx: &["cl.exe"],
+        cxx_from: None,
+        syntax: Syntax::Msvc,
+        flags: &[],
+        ar: &["lib.exe"],
+        ar_syntax: Syntax::Msvc,
+        stdlib: None,
+    },
+    Case {
+        name: "windows msvc, clang-cl and llvm-lib; an empty CXXSTDLIB is none",
+        target: "x86_64-pc-windows-msvc",
+        host: "x86_64-pc-windows-msvc",
+        env: &[
+            ("CXX", "sccache clang-cl.exe"),
+            ("CXXFLAGS", "/W4 /Zi"),
+            ("AR", "llvm-lib"),
+            ("CXXSTDLIB", ""),
+        ],
+        cxx: &["sccache", "clang-cl.exe"],
+        cxx_from: Some("CXX"),
+        syntax: Syntax::Msvc,
+        flags: &["/W4", "/Zi"],
+        ar: &["llvm-lib"],
+        ar_syntax: Syntax::Msvc,
+        stdlib: Some(""),
+    },
+    Case {
+        name: "aarch64 windows msvc, a driver in cl mode and a full path",
+        target: "aarch64-pc-windows-msvc",
+        host: "aarch64-pc-windows-msvc",
+        env: &[
+            ("HOST_CXX", "clang++ --driver-mode=cl"),
+            ("AR", "C:\\LLVM\\bin\\LLVM-LIB.EXE"),
+        ],
+        cxx: &["clang++", "--driver-mode=cl"],
+        cxx_from: Some("HOST_CXX"),
+        syntax: Syntax::Msvc,
+        flags: &[],
+        ar: &["C:\\LLVM\\bin\\LLVM-LIB.EXE"],
+        ar_syntax: Syntax::Msvc,
+        stdlib: None,
+    },
+    Case {
+        name: "windows msvc, GNU-style clang++ and llvm-ar",
+        target: "x86_64-pc-windows-msvc",
+        host: "x86_64-pc-windows-msvc",
+        env: &[("CXX", "clang++"), ("AR", "llvm-ar")],
+        cxx: &["clang++"],
+        cxx_from: Some("CXX"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["llvm-ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "windows gnu on windows, nothing set",
+        target: "x86_64-pc-windows-gnu",
+        host: "x86_64-pc-windows-gnu",
+        env: &[],
+        cxx: &["g++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "windows gnu on windows, variables set",
+        target: "x86_64-pc-windows-gnu",
+        host: "x86_64-pc-windows-gnu",
+        env: &[
+            ("CXX_x86_64_pc_windows_gnu", "clang++"),
+            ("CXXSTDLIB", "c++"),
+        ],
+        cxx: &["clang++"],
+        cxx_from: Some("CXX_x86_64_pc_windows_gnu"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: Some("c++"),
+    },
+    Case {
+        // What the build script of a proc macro never sees, but the
+        // convention covers: building for another machine reads TARGET_
+        // where a host build reads HOST_, and MinGW's tools carry the
+        // target in their names.
+        name: "windows gnu built from linux",
+        target: "x86_64-pc-windows-gnu",
+        host: LINUX,
+        env: &[("HOST_CXX", "wrong-host"), ("TARGET_CXXFLAGS", "-O2")],
+        cxx: &["x86_64-w64-mingw32-g++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &["-O2"],
+        ar: &["x86_64-w64-mingw32-ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        name: "aarch64 linux built from x86_64: TARGET_ before plain",
+        target: "aarch64-unknown-linux-gnu",
+        host: LINUX,
+        env: &[
+            ("HOST_CXX", "wrong-host"),
+            ("TARGET_CXX", "aarch64-linux-gnu-g++"),
+            ("CXX", "wrong-plain"),
+        ],
+        cxx: &["aarch64-linux-gnu-g++"],
+        cxx_from: Some("TARGET_CXX"),
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+    Case {
+        // `cargo build --target aarch64-unknown-linux-gnu` on x86_64 builds
+        // the proc macro for the host, and its build script's TARGET is the
+        // host: the cross target's variables are for the target's own C++.
+        name: "a cross build, as the proc macro's build script sees it",
+        target: LINUX,
+        host: LINUX,
+        env: &[
+            ("CXX_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-g++"),
+            ("CXX_aarch64_unknown_linux_gnu", "aarch64-linux-gnu-g++"),
+            ("TARGET_CXX", "aarch64-linux-gnu-g++"),
+            ("CXXFLAGS_aarch64_unknown_linux_gnu", "-march=armv8.2-a"),
+            ("TARGET_CXXFLAGS", "-march=armv8.2-a"),
+            ("AR_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-ar"),
+            ("TARGET_CXXSTDLIB", "c++"),
+        ],
+        cxx: &["c++"],
+        cxx_from: None,
+        syntax: Syntax::Gnu,
+        flags: &[],
+        ar: &["ar"],
+        ar_syntax: Syntax::Gnu,
+        stdlib: None,
+    },
+];
+
+#[test]
+fn tools_follow_the_variables_in_their_order() {
+    let mut failures = Vec::new();
+    for case in CASES {
+        let (chain, asked) = select_with(case.target, case.host, case.env);
+        let mut check = |what: &str, ok: bool, got: String| {
+            if !ok {
+                failures.push(format!("{}: {} was {}", case.name, what, got));
+            }
+        };
+        check(
+            "the compiler",
+            chain.cxx.words == case.cxx,
+            format!("{:?}", chain.cxx.words),
+        );
+        check(
+            "where the compiler came from",
+            chain.cxx.from.as_deref() == case.cxx_from,
+            format!("{:?}", chain.cxx.from),
+        );
+        check(
+            "the flag syntax",
+            chain.syntax == case.syntax,
+            format!("{:?}", chain.syntax),
+        );
+        check(
+            "the flags",
+            chain.cxxflags == case.flags,
+            format!("{:?}", chain.cxxflags),
+        );
+        check(
+            "the archiver",
+            chain.ar.words == case.ar,
+            format!("{:?}", chain.ar.words),
+        );
+        check(
+            "the archiver's syntax",
+            chain.ar_syntax == case.ar_syntax,
+            format!("{:?}", chain.ar_syntax),
+        );
+        check(
+            "CXXSTDLIB",
+            chain.stdlib.as_deref() == case.stdlib,
+            format!("{:?}", chain.stdlib),
+        );
+        // Every variable of the user's that was read is declared for
+        // rerun-if-env-changed; the others are cargo's, which cargo tracks.
+        for name in &asked {
+            let cargos = ["RUSTC_LINKER", "CARGO_CFG_TARGET_FEATURE"];
+            if !cargos.contains(&name.as_str()) && !chain.env_vars.contains(name) {
+                failures.push(format!("{}: {} read but not declared", case.name, name));
+            }
+        }
+    }
+    assert!(failures.is_empty(), "\n{}", failures.join("\n"));
+}
+
+#[test]
+fn every_variable_has_the_four_names_for_the_kind_of_build() {
+    let table: &[(&str, &str, [&str; 4])] = &[
+        (
+            LINUX,
+            LINUX,
+            [
+                "CXX_x86_64-unknown-linux-gnu",
+                "CXX_x86_64_unknown_linux_gnu",
+                "HOST_CXX",
+                "CXX",
+            ],
+        ),
+        (
+            "aarch64-apple-darwin",
+            LINUX,
+            [
+                "CXX_aarch64-apple-darwin",
+                "CXX_aarch64_apple_darwin",
+                "TARGET_CXX",
+                "CXX",
+            ],
+        ),
+    ];
+    for (target, host, names) in table {
+        assert_eq!(engine_build::var_names("CXX", target, host), names.to_vec());
+    }
+    let (chain, _) = select_with(LINUX, LINUX, &[]);
+    for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for name in engine_build::var_names(var, LINUX, LINUX) {
+            assert!(chain.env_vars.contains(&name), "{} is not declared", name);
+        }
+    }
+}
+
+#[test]
+fn a_tool_that_is_an_existing_file_keeps_its_spaces() {
+    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build select/Program Files");
+    std::fs::create_dir_all(&dir).unwrap();
+    let cl = dir.join("cl.exe");
+    std::fs::write(&cl, "").unwrap();
+    let cl = cl.to_string_lossy().into_owned();
+    let (chain, _) = select_with(
+        "x86_64-pc-windows-msvc",
+        "x86_64-pc-windows-msvc",
+        &[("CXX", &cl)],
+    );
+    assert_eq!(chain.cxx.words, [cl]);
+    assert_eq!(chain.syntax, Syntax::Msvc);
+}
+
+fn probe(family: Family, stdlib: Option<&'static str>) -> Probe {
+    Probe {
+        family,
+        stdlib,
+        cplusplus: 201703,
+        version: String::new(),
+    }
+}
+
+/// The commands for each platform: the compile in the family's syntax with
+/// the user's flags last, the archive where rustc looks for it, the link
+/// check where a shared object may keep undefined symbols, and the library
+/// cargo is told to link.
+#[test]
+fn commands_speak_each_platforms_syntax() {
+    struct Platform {
+        target: &'static str,
+        env: &'static [(&'static str, &'static str)],
+        family: Family,
+        /// Our flags, each of which must come before the user's.
+        ours: &'static [&'static str],
+        /// Flags that must not be there.
+        never: &'static [&'static str],
+        archive: &'static str,
+        object: &'static str,
+        /// The link check's words after `-o <file>`; empty for none.
+        check: &'static [&'static str],
+        link: &'static str,
+    }
+    let table = [
+        Platform {
+            target: LINUX,
+            env: &[("CXXFLAGS", "-O0 -DUSER")],
+            family: Family::Gcc,
+            ours: &["-m64", "-std=c++17", "-fPIC", "-O1", "-Wall", "-Iinc"],
+            never: &["/c"],
+            archive: "libengine.a",
+            object: "o",
+            check: &[
+                "-Wl,--whole-archive",
+                "ARCHIVE",
+                "-Wl,--no-whole-archive",
+                "-Wl,-z,defs",
+                "-lstdc++",
+                "-lpthread",
+                "-lm",
+                "-ldl",
+            ],
+            link: "stdc++",
+        },
+        Platform {
+            target: "aarch64-unknown-linux-musl",
+            env: &[("CXX", "clang++"), ("CXXFLAGS", "-DUSER")],
+            family: Family::Clang,
+            ours: &["-std=c++17", "-fPIC", "-O1", "-Iinc"],
+            never: &["-m64", "-m32"],
+            archive: "libengine.a",
+            object: "o",
+            check: &[
+                "-Wl,--whole-archive",
+                "ARCHIVE",
+                "-Wl,--no-whole-archive",
+                "-Wl,-z,defs",
+                "-lstdc++",
+                "-lpthread",
+                "-lm",
+                "-ldl",
+            ],
+            link: "stdc++",
+        },
+        Platform {
+            target: "aarch64-apple-darwin",
+            env: &[("CXXFLAGS", "-DUSER")],
+            family: Family::AppleClang,
+            ours: &["-arch", "arm64", "-std=c++17", "-O1", "-Iinc"],
+            never: &["-Wl,-z,defs"],
+            archive: "libengine.a",
+            object: "o",
+            check: &["-Wl,-force_load,ARCHIVE", "-Wl,-undefined,error", "-lc++"],
+            link: "c++",
+        },
+        Platform {
+            target: "x86_64-unknown-freebsd",
+            env: &[("CXXFLAGS", "-DUSER")],
+            family: Family::Clang,
+            ours: &["-m64", "-std=c++17", "-fPIC", "-O1", "-Iinc"],
+            never: &["-ldl"],
+            archive: "libengine.a",
+            object: "o",
+            check: &[
+                "-Wl,--whole-archive",
+                "ARCHIVE",
+                "-Wl,--no-whole-archive",
+                "-Wl,-z,defs",
+                "-lc++",
+                "-lpthread",
+                "-lm",
+            ],
+            link: "c++",
+        },
+        Platform {
+            target: "x86_64-pc-windows-msvc",
+            env: &[("CXXFLAGS", "/DUSER")],
+            family: Family::Msvc,
+            ours: &[
+                "/nologo",
+                "/std:c++17",
+                "/EHsc",
+                "/utf-8",
+                "/MD",
+                "/O2",
+                "/I",
+                "inc",
+            ],
+            never: &["-fPIC", "/MT", "-std=c++17"],
+            archive: "engine.lib",
+            object: "obj",
+            check: &[],
+            link: "",
+        },
+        Platform {
+            target: "x86_64-pc-windows-msvc",
+            env: &[
+                ("CXX", "clang-cl"),
+                ("CARGO_CFG_TARGET_FEATURE", "fxsr,crt-static,sse"),
+                ("CXXFLAGS", "/DUSER"),
+            ],
+            family: Family::ClangCl,
+            ours: &["/nologo", "/std:c++17", "/EHsc", "/MT", "/O2", "/I", "inc"],
+            never: &["/MD"],
+            archive: "engine.lib",
+            object: "obj",
+            check: &[],
+            link: "",
+        },
+        Platform {
+            target: "x86_64-pc-windows-gnu",
+            env: &[("CXXFLAGS", "-DUSER")],
+            family: Family::Gcc,
+            ours: &["-m64", "-std=c++17", "-O1", "-Iinc"],
+            never: &["-fPIC"],
+            archive: "libengine.a",
+            object: "o",
+            check: &[],
+            link: "stdc++",
+        },
+        Platform {
+            target: "i686-pc-windows-gnu",
+            env: &[("CXXFLAGS", "-DUSER")],
+            family: Family::Gcc,
+            ours: &["-m32", "-std=c++17", "-O1", "-Iinc"],
+            never: &["-fPIC", "-m64"],
+            archive: "libengine.a",
+            object: "o",
+            check: &[],
+            link: "stdc++",
+        },
+    ];
+    for p in &table {
+        let (chain, _) = select_with(p.target, p.target, p.env);
+        // The compiler is not asked here: the platform's default library
+        // stands in for its answer.
+        let runtime = chain.runtime(&probe(p.family, None));
+        let profile = engine_build::profile(p.family, "0");
+        let args = chain.compile_args(&profile, &[PathBuf::from("inc")]);
+        let object = format!("unit.{}", chain.object_extension());
+        let compile =
+            strings(&chain.compile_command(&args, Path::new("unit.cpp"), Path::new(&object)));
+        assert_eq!(compile[0], chain.cxx.words[0], "{}", p.target);
+        let user = compile
+            .iter()
+            .position(|w| w.ends_with("DUSER"))
+            .expect("the user's flag");
+        for flag in p.ours {
+            assert!(
+                position(&compile, flag) < user,
+                "{}: {} after the user's flags",
+                p.target,
+                flag
+            );
+        }
+        for flag in p.never {
+            assert!(
+                !compile.iter().any(|w| w == flag),
+                "{}: {} in {:?}",
+                p.target,
+                flag,
+                compile
+            );
+        }
+        let tail: Vec<&str> = compile[user + 1..].iter().map(|w| w.as_str()).collect();
+        if chain.syntax == Syntax::Msvc {
+            assert_eq!(tail, ["/c", "unit.cpp", "/Founit.obj"], "{}", p.target);
+        } else {
+            assert_eq!(tail, ["-c", "unit.cpp", "-o", "unit.o"], "{}", p.target);
+        }
+        assert_eq!(chain.object_extension(), p.object, "{}", p.target);
+
+        let archive_name = chain.archive_name("engine");
+        assert_eq!(archive_name, p.archive, "{}", p.target);
+        let archive = strings(&chain.archive_command(
+            Path::new(&archive_name),
+            &[PathBuf::from("a.o"), PathBuf::from("b.o")],
+        ));
+        let expected_archive: Vec<String> = if chain.ar_syntax == Syntax::Msvc {
+            vec![
+                "lib.exe".into(),
+                "/NOLOGO".into(),
+                format!("/OUT:{}", archive_name),
+                "a.o".into(),
+                "b.o".into(),
+            ]
+        } else {
+            vec![
+                "ar".into(),
+                "crs".into(),
+                archive_name.clone(),
+                "a.o".into(),
+                "b.o".into(),
+            ]
+        };
+        assert_eq!(archive, expected_archive, "{}", p.target);
+
+        let check = chain.link_check_command(Path::new("ARCHIVE"), &runtime, Path::new("check.so"));
+        match check {
+            None => assert!(p.check.is_empty(), "{}: no link check", p.target),
+            Some(check) => {
+                let check = strings(&check);
+                assert_eq!(check[0], "cc", "{}", p.target);
+                let after = position(&check, "check.so") + 1;
+                assert_eq!(check[after..].to_vec(), p.check.to_vec(), "{}", p.target);
+                assert!(
+                    check[..after].contains(&"-shared".to_string()),
+                    "{}",
+                    p.target
+                );
+            }
+        }
+
+        let lines = chain.link_lines("engine", Path::new("OUT"), &runtime);
+        let mut expected = vec![
+            "cargo:rustc-link-search=native=OUT".to_string(),
+            "cargo:rustc-link-lib=static=engine".to_string(),
+        ];
+        if !p.link.is_empty() {
+            expected.push(format!("cargo:rustc-link-lib={}", p.link));
+        }
+        assert_eq!(lines, expected, "{}", p.target);
+    }
+}
+
+#[test]
+fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
+    let (chain, _) = select_with(
+        "i686-unknown-linux-gnu",
+        "i686-unknown-linux-gnu",
+        &[("RUSTC_LINKER", "/opt/bin/my-cc")],
+    );
+    let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
+    let check = strings(
+        &chain
+            .link_check_command(Path::new("a"), &runtime, Path::new("o"))
+            .unwrap(),
+    );
+    assert_eq!(&check[..3], ["/opt/bin/my-cc", "-m32", "-shared"]);
+    // A library named with a kind links under its plain name.
+    let (chain, _) = select_with(LINUX, LINUX, &[("CXXSTDLIB", "static=stdc++")]);
+    let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
+    let check = strings(
+        &chain
+            .link_check_command(Path::new("a"), &runtime, Path::new("o"))
+            .unwrap(),
+    );
+    assert!(check.contains(&"-lstdc++".to_string()), "{:?}", check);
+    assert!(chain
+        .link_lines("e", Path::new("d"), &runtime)
+        .contains(&"cargo:rustc-link-lib=static=stdc++".to_string()));
+}
+
+/// CXXSTDLIB, when set, beats the compiler's answer, which beats the
+/// platform's default.
+#[test]
+fn the_runtime_library_comes_from_the_variable_the_compiler_or_the_platform() {
+    let table: &[(
+        &str,
+        &[(&str, &str)],
+        Option<&'static str>,
+        Option<&str>,
+        &str,
+    )] = &[
+        (
+            LINUX,
+            &[],
+            Some("stdc++"),
+            Some("stdc++"),
+            "the compiler's headers",
+        ),
+        (
+            LINUX,
+            &[],
+            Some("c++"),
+            Some("c++"),
+            "the compiler's headers",
+        ),
+        (LINUX, &[], None, Some("stdc++"), "the default"),
+        (
+            LINUX,
+            &[("CXXSTDLIB", "c++")],
+            Some("stdc++"),
+            Some("c++"),
+            "CXXSTDLIB",
+        ),
+        (
+            LINUX,
+            &[("CXXSTDLIB", "")],
+            Some("stdc++"),
+            None,
+            "CXXSTDLIB",
+        ),
+        (
+            "x86_64-unknown-linux-musl",
+            &[],
+            None,
+            Some("stdc++"),
+            "the default",
+        ),
+        (
+            "aarch64-apple-darwin",
+            &[],
+            None,
+            Some("c++"),
+            "the default",
+        ),
+        (
+            "x86_64-apple-darwin",
+            &[],
+            Some("c++"),
+            Some("c++"),
+            "the compiler's headers",
+        ),
+        (
+            "x86_64-unknown-freebsd",
+            &[],
+            None,
+            Some("c++"),
+            "the default",
+        ),
+        (
+            "x86_64-unknown-openbsd",
+            &[],
+            None,
+            Some("c++"),
+            "the default",
+        ),
+        (
+            "x86_64-unknown-netbsd",
+            &[],
+            None,
+            Some("stdc++"),
+            "the default",
+        ),
+        ("x86_64-pc-windows-msvc", &[], None, None, "the default"),
+        (
+            "x86_64-pc-windows-msvc",
+            &[],
+            Some(""),
+            None,
+            "the compiler's headers",
+        ),
+        (
+            "x86_64-pc-windows-gnu",
+            &[],
+            None,
+            Some("stdc++"),
+            "the default",
+        ),
+        (
+            "x86_64-pc-windows-gnullvm",
+            &[],
+            None,
+            Some("c++"),
+            "the default",
+        ),
+        (
+            "aarch64-linux-android",
+            &[],
+            Some("c++"),
+            Some("c++_shared"),
+            "the compiler's headers",
+        ),
+    ];
+    for (target, env, answer, lib, why) in table {
+        let (chain, _) = select_with(target, target, env);
+        let runtime = chain.runtime(&probe(Family::Clang, *answer));
+        assert_eq!(
+            runtime.lib.as_deref(),
+            *lib,
+            "{} {:?} {:?}",
+            target,
+            env,
+            answer
+        );
+        assert!(runtime.why.starts_with(why), "{}: {}", target, runtime.why);
+    }
+}
+
+#[test]
+fn probe_answers_name_the_family_library_and_level() {
+    let table: &[(&str, Syntax, Family, Option<&str>, usize)] = &[
+        (
+            "iofwd_stdlib \"libstdc++\"\niofwd_family \"gcc\"\niofwd_version \"12.2.0\"\niofwd_cplusplus 201703L\n",
+            Syntax::Gnu,
+            Family::Gcc,
+            Some("stdc++"),
+            201703,
+        ),
+        (
+            "iofwd_stdlib \"libc++\"\niofwd_family \"apple-clang\"\niofwd_cplusplus 201703L",
+            Syntax::Gnu,
+            Family::AppleClang,
+            Some("c++"),
+            201703,
+        ),
+        (
+            // cl: the MSVC STL, and a level only in _MSVC_LANG.
+            "iofwd_stdlib \"msvc\"\r\niofwd_family \"msvc\"\r\niofwd_version 193933523\r\niofwd_cplusplus 201703L\r\n",
+            Syntax::Msvc,
+            Family::Msvc,
+            Some(""),
+            201703,
+        ),
+        (
+            "iofwd_stdlib \"msvc\"\niofwd_family \"clang-cl\"\niofwd_cplusplus 202002L\n",
+            Syntax::Msvc,
+            Family::ClangCl,
+            Some(""),
+            202002,
+        ),
+        (
+            // clang++ for an MSVC target defines _MSC_VER but speaks GNU.
+            "iofwd_family \"clang-cl\"\niofwd_cplusplus 201703L\n",
+            Syntax::Gnu,
+            Family::Clang,
+            None,
+            201703,
+        ),
+        (
+            "iofwd_stdlib \"libstdc++\"\niofwd_family \"gcc\"\niofwd_cplusplus 201402L\n",
+            Syntax::Gnu,
+            Family::Gcc,
+            Some("stdc++"),
+            201402,
+        ),
+        ("", Syntax::Gnu, Family::Gcc, None, 0),
+        ("", Syntax::Msvc, Family::Msvc, None, 0),
+    ];
+    for (text, syntax, family, stdlib, level) in table {
+        let probe = engine_build::read_probe(text, *syntax);
+        assert_eq!(probe.family, *family, "{:?}", text);
+        assert_eq!(probe.stdlib, *stdlib, "{:?}", text);
+        assert_eq!(probe.cplusplus, *level, "{:?}", text);
+    }
+}
+
+/// The probe through the compilers of this machine, as the build runs it:
+/// the answers must be what these compilers are.
+#[test]
+fn the_probe_tells_this_machines_compilers_apart() {
+    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build select");
+    std::fs::create_dir_all(&dir).unwrap();
+    let file = dir.join("iofwd-probe.cpp");
+    std::fs::write(&file, engine_build::PROBE).unwrap();
+    let table: &[(&[(&str, &str)], Family, &str)] = &[
+        (&[("CXX", "g++")], Family::Gcc, "stdc++"),
+        (&[("CXX", "clang++")], Family::Clang, "stdc++"),
+        (
+            &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")],
+            Family::Clang,
+            "c++",
+        ),
+    ];
+    for (env, family, stdlib) in table {
+        let (chain, _) = select_with(LINUX, LINUX, env);
+        let command = chain.probe_command(&file);
+        let out = std::process::Command::new(&command[0])
+            .args(&command[1..])
+            .output()
+            .unwrap_or_else(|e| panic!("{:?}: {}", command, e));
+        assert!(
+            out.status.success(),
+            "{:?}: {}",
+            command,
+            String::from_utf8_lossy(&out.stderr)
+        );
+        let probe = engine_build::read_probe(&String::from_utf8_lossy(&out.stdout), chain.syntax);
+        assert_eq!(probe.family, *family, "{:?}", env);
+        assert_eq!(probe.stdlib, Some(*stdlib), "{:?}", env);
+        assert!(probe.cplusplus >= 201703, "{:?}: {}", env, probe.cplusplus);
+        assert!(!probe.version.is_empty(), "{:?}", env);
+    }
+}
+
+#[test]
+fn each_family_profile_speaks_its_syntax() {
+    let families = [
+        (Family::Gcc, '-'),
+        (Family::Clang, '-'),
+        (Family::AppleClang, '-'),
+        (Family::Msvc, '/'),
+        (Family::ClangCl, '/'),
+    ];
+    for (family, lead) in families {
+        for level in ["0", "1", "2", "3", "s", "z"] {
+            let profile = engine_build::profile(family, level);
+            assert!(profile.max_units >= 1, "{:?}", family);
+            assert!(
+                profile
+                    .flags
+                    .iter()
+                    .any(|f| f.starts_with(lead) && f[1..].starts_with('O')),
+                "{:?} at {}: {:?}",
+                family,
+                level,
+                profile.flags
+            );
+            for flag in &profile.flags {
+                assert!(flag.starts_with(lead), "{:?}: {}", family, flag);
+            }
+        }
+    }
+}
