@@ -29,11 +29,19 @@ constexpr auto kPinnedArmTail =
 constexpr auto kPinnedScrutinee = IOFWD_FIXED_TOKENS(":: core :: pin :: Pin :: get_mut (self)");
 
 // A run built aside, in a buffer of its own, to be copied into the output
-// many times. It holds no input token, so copies need no source indices.
+// (often many times). Input tokens in it already carry their source index,
+// which copies keep.
 struct Scratch {
   TokenBuf buf;
   Range run() const { return Range{buf.data, buf.data + buf.len}; }
 };
+
+Scratch scratch_for(const TokenBuf* out) {
+  Scratch s;
+  s.buf.input = out->input;
+  s.buf.input_len = out->input_len;
+  return s;
+}
 
 // Frees a scratch run; a run cut short by a failed allocation fails the output.
 void release(TokenBuf* out, Scratch* s) {
@@ -155,8 +163,8 @@ void write_trait_arguments(TokenBuf* out, const Generics* g, bool* first) {
 }
 
 // The bounded type of a predicate, written into a scratch run for a template.
-Scratch bounded_type_run(Range ty) {
-  Scratch s;
+Scratch bounded_type_run(const TokenBuf* out, Range ty) {
+  Scratch s = scratch_for(out);
   write_bounded_type(&s.buf, ty);
   return s;
 }
@@ -167,7 +175,7 @@ void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait
   const Range extra = impl.spec.extra_bound;
   if (!with_trait && is_empty(extra)) return;
   where_next(w);
-  Scratch bounded = bounded_type_run(ty);
+  Scratch bounded = bounded_type_run(impl.out, ty);
   if (with_trait && !is_empty(extra)) {
     const Range holes[] = {bounded.run(), impl.trait_path.run(), extra};
     buf_expand(impl.out, fixed::range(kPlusBound), holes, 3);
@@ -184,7 +192,7 @@ void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait
 // the first supertrait for its names, the trait itself for its own.
 void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range first_ty) {
   const TraitSpec& spec = impl.spec;
-  Scratch args;
+  Scratch args = scratch_for(impl.out);
   bool first = true;
   write_trait_arguments(&args.buf, spec.generics, &first);
   for (uint32_t i = 0; i < spec.n_items; ++i) {
@@ -205,8 +213,8 @@ void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range fir
     }
   }
   where_next(w);
-  Scratch bounded = bounded_type_run(ty);
-  Scratch path;
+  Scratch bounded = bounded_type_run(impl.out, ty);
+  Scratch path = scratch_for(impl.out);
   if (spec.holes != nullptr)
     buf_expand(&path.buf, spec.path, spec.holes, spec.n_holes);
   else
@@ -309,12 +317,12 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
 
   // `as P > :: m (x, a, b) ,`: the patterns of the inputs after the
   // receiver, used verbatim as the forwarded call's arguments.
-  Scratch args;
+  Scratch args = scratch_for(out);
   for (uint32_t i = 0; i < method.n_args; ++i) {
     buf_punct(&args.buf, ',', IOFWD_ALONE);
     buf_copy(&args.buf, method.args[i]);
   }
-  Scratch tail;
+  Scratch tail = scratch_for(out);
   const Range holes[] = {impl.trait_path.run(), tree_of(method.ident), args.run()};
   buf_expand(&tail.buf, pinned ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail), holes, 3);
   release(out, &args);
@@ -363,7 +371,7 @@ void append_items_from_trait(EnumImpl& impl) {
 }  // namespace
 
 void derive_impl(Derive* d, const EnumData& data, const TraitSpec& spec) {
-  EnumImpl impl{d, data, spec, &d->out, Scratch{}, false, false};
+  EnumImpl impl{d, data, spec, &d->out, scratch_for(&d->out), false, false};
   for (uint32_t i = 0; i < spec.n_items; ++i) {
     if (spec.items[i].kind == kMethod) impl.has_method = true;
     if (spec.items[i].kind == kAssocType) impl.has_assoc_types = true;

@@ -180,13 +180,13 @@ void buf_copy(TokenBuf* b, Range r) {
   if (out == nullptr || n == 0) return;
   std::memcpy(static_cast<void*>(out), r.begin, n * sizeof(Token));
   b->len += n;
+  // Entry i of the host's array is reported as i + 1; the offsets fit,
+  // since the host's array is indexed by 32-bit sizes. Entries from
+  // anywhere else keep the `source` they have: 0 in tables and lexed text,
+  // the input index in a run built aside from input tokens.
   if (in_input(b, r.begin)) {
-    // Entry i of the host's array is reported as i + 1; the offsets fit,
-    // since the host's array is indexed by 32-bit sizes.
     uint32_t source = static_cast<uint32_t>(r.begin - b->input) + 1;
     for (size_t i = 0; i < n; ++i) out[i].source = source++;
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i].source = 0;
   }
 }
 

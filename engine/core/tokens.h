@@ -137,7 +137,8 @@ void buf_op(TokenBuf* b, const char* op, uint32_t span = 0);
 // Opens a group; the entries written until buf_close(at) are its contents.
 size_t buf_open(TokenBuf* b, iofwd_delimiter d, uint32_t span = 0);
 void buf_close(TokenBuf* b, size_t at);
-// Appends the trees of `r` unchanged; entries of the input become copies.
+// Appends the trees of `r` unchanged; entries of the input become copies
+// (their `source` set), all others keep their `source`.
 void buf_copy(TokenBuf* b, Range r);
 // Appends `r`, in which `$0` … `$9` (a `$` and a one-digit literal, as the
 // compile-time tables write them) stand for `holes[0]` …; the holes' trees are
