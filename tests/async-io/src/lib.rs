@@ -42,6 +42,7 @@ impl Log {
 }
 
 /// What the next poll of a scripted stream answers.
+#[derive(Clone, Copy, Debug)]
 pub enum Step {
     /// Ready with this many bytes (read, written or sought to); for the
     /// reading methods, the bytes handed out are the first `n` of the

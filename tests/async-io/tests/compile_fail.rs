@@ -320,14 +320,16 @@ fn check(file: &Path, expect: Expect) -> Option<String> {
     let read = |p: &Path| fs::read_to_string(crate_dir().join(p)).ok();
     if blessing(file) {
         let (target, old) = if on_oldest && read(&current).as_deref() != Some(actual.as_str()) {
-            (oldest, read(&oldest))
+            let old = read(&oldest);
+            (oldest, old)
         } else {
             if on_oldest {
                 // The oldest compiler agrees with the current one now.
                 let _ = fs::remove_file(crate_dir().join(&oldest));
                 return None;
             }
-            (current, read(&current))
+            let old = read(&current);
+            (current, old)
         };
         let old = old.unwrap_or_default();
         if old != actual {

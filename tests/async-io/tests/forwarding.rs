@@ -27,13 +27,11 @@ type Method<T> = (&'static str, fn(Pin<&mut T>, &mut Context<'_>) -> Seen);
 
 /// The steps every method is tried with. `Ready(3)` is shorter than the
 /// data and the buffers, so that a byte count that went astray shows.
-fn steps() -> Vec<(&'static str, fn() -> Step)> {
-    vec![
-        ("ready", || Step::Ready(3)),
-        ("pending", || Step::Pending),
-        ("error", || Step::Fail(7)),
-    ]
-}
+const STEPS: [(&str, Step); 3] = [
+    ("ready", Step::Ready(3)),
+    ("pending", Step::Pending),
+    ("error", Step::Fail(7)),
+];
 
 /// How an enum of the family wraps a stream: a label, the constructor, and
 /// the name the wrapped stream logs under.
@@ -52,9 +50,9 @@ fn check_family<E: Unpin>(
     let mut answers = Vec::new();
     for (&(name, on_enum), &(bare_name, on_bare)) in enum_methods.iter().zip(bare_methods) {
         assert_eq!(name, bare_name, "the two method tables must line up");
-        for (step_name, step) in steps() {
+        for (step_name, step) in STEPS {
             let bare_log = Log::default();
-            let mut bare = Scripted::new("bare", &bare_log).then(step());
+            let mut bare = Scripted::new("bare", &bare_log).then(step);
             let (want, want_wakes) = poll_once(|cx| Poll::Ready(on_bare(Pin::new(&mut bare), cx)));
             let want_calls: Vec<(&str, String)> = bare_log
                 .take()
@@ -73,7 +71,7 @@ fn check_family<E: Unpin>(
 
             for &(label, wrap) in wraps {
                 let log = Log::default();
-                let stream = Scripted::new(label, &log).then(step());
+                let stream = Scripted::new(label, &log).then(step);
                 let mut e = wrap(stream);
                 let (got, wakes) = poll_once(|cx| Poll::Ready(on_enum(Pin::new(&mut e), cx)));
                 let calls = log.take();
@@ -200,6 +198,14 @@ mod tokio_family {
             &methods::<Scripted>(),
             &[("given", Generic::Given)],
         );
+        // The other arm of the generic enum is the cursor's own.
+        let mut plain: Generic<Scripted> = Generic::Plain(Cursor::new(Vec::new()));
+        let (poll, _) = poll_once(|cx| Pin::new(&mut plain).poll_write(cx, b"plain"));
+        assert_eq!(Seen::of(poll), Seen::Ready("5".into()));
+        match plain {
+            Generic::Plain(c) => assert_eq!(c.into_inner(), b"plain"),
+            Generic::Given(_) => unreachable!(),
+        }
     }
 
     #[test]
@@ -249,7 +255,7 @@ mod tokio_family {
         ];
         for (i, probe) in probes.iter_mut().enumerate() {
             for &(_, method) in &methods::<Probe>() {
-                poll_once(|cx| Poll::Ready(method(Pin::new(&mut *probe), cx)));
+                let _ = poll_once(|cx| Poll::Ready(method(Pin::new(&mut *probe), cx)));
             }
             let (called, idle) = if i == 0 {
                 (&first, &second)
@@ -350,6 +356,13 @@ mod futures_family {
             &methods::<Scripted>(),
             &[("given", Generic::Given)],
         );
+        let mut plain: Generic<Scripted> = Generic::Plain(futures::io::Cursor::new(Vec::new()));
+        let (poll, _) = poll_once(|cx| Pin::new(&mut plain).poll_write(cx, b"plain"));
+        assert_eq!(Seen::of(poll), Seen::Ready("5".into()));
+        match plain {
+            Generic::Plain(c) => assert_eq!(c.into_inner(), b"plain"),
+            Generic::Given(_) => unreachable!(),
+        }
     }
 
     #[test]
@@ -362,7 +375,7 @@ mod futures_family {
         ];
         for (i, probe) in probes.iter_mut().enumerate() {
             for &(_, method) in &methods::<Probe>() {
-                poll_once(|cx| Poll::Ready(method(Pin::new(&mut *probe), cx)));
+                let _ = poll_once(|cx| Poll::Ready(method(Pin::new(&mut *probe), cx)));
             }
             let (called, idle) = if i == 0 {
                 (&first, &second)

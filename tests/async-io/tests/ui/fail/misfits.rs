@@ -1,6 +1,8 @@
 // The async derives answer an enum that does not fit with the same six
 // messages, at the same bytes, as the std derives. Each of the eight
-// derives meets one of them; each message is met at least once.
+// derives meets one of them; each message is met at least once. The
+// discriminant sits on a unit variant: on a tuple variant, rustc 1.63
+// rejects it itself (stable since 1.66).
 use std::io::Cursor;
 
 #[derive(io_forward::AsyncRead)]
@@ -16,7 +18,7 @@ pub enum NoVariants {}
 
 #[derive(io_forward::FuturesAsyncWrite)]
 pub enum Discriminant {
-    Memory(Cursor<Vec<u8>>) = 1,
+    Memory = 1,
 }
 
 #[derive(io_forward::AsyncBufRead)]

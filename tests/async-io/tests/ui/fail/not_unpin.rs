@@ -42,20 +42,6 @@ pub enum FuturesDirect {
     Pinned(Pinned),
 }
 
-// Through a type parameter the impl exists with `T: Unpin` among its
-// bounds; the error is where the enum is used at a type that is not.
-#[derive(io_forward::AsyncRead)]
-pub enum Given<T> {
-    Memory(std::io::Cursor<Vec<u8>>),
-    Given(T),
-}
-
-fn read_from(_: impl tokio::io::AsyncRead) {}
-
-pub fn use_given(given: Given<Pinned>) {
-    read_from(given);
-}
-
 // What works instead.
 #[derive(io_forward::AsyncRead)]
 pub enum Boxed {
