@@ -65,14 +65,17 @@ RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
 # dependencies. It builds offline against Debian's packaged crate sources
 # (env.sh installs them), passed with --config, which cargo has had since
 # 1.63. No lock file is kept for it (see tests/async-io/Cargo.toml), so
-# the first run resolves afresh. Same steps as above: tests, lints and
-# formatting on the current toolchain, then the tests on Debian's 1.63.
+# the first run resolves afresh. Same steps as above: tests, the echo
+# example, lints and formatting on the current toolchain, then the tests
+# on Debian's 1.63.
 # Skipped until the async derives are registered in derives/src/lib.rs.
 if grep -q 'proc_macro_derive(AsyncRead' derives/src/lib.rs; then
   async_io=(--manifest-path tests/async-io/Cargo.toml
     --config tests/async-io/debian-sources.toml --offline)
   rm -f tests/async-io/Cargo.lock
   cargo test "${async_io[@]}" --target-dir target/async-io
+  # The echo example checks its own answers over loopback TCP and a pipe.
+  cargo run "${async_io[@]}" --target-dir target/async-io --quiet --example echo
   if cargo clippy --version >/dev/null 2>&1; then
     cargo clippy "${async_io[@]}" --all-targets --target-dir target/async-io -- -D warnings
   fi
