@@ -33,8 +33,8 @@ const STEPS: [(&str, Step); 3] = [
     ("error", Step::Fail(7)),
 ];
 
-/// How an enum of the family wraps a stream: a label, the constructor, and
-/// the name the wrapped stream logs under.
+/// How an enum of the family wraps a stream: a label, which the wrapped
+/// stream also logs its calls under, and the variant's constructor.
 type Wrap<E> = (&'static str, fn(Scripted) -> E);
 
 /// Runs every method with every step on every wrapping, against the same on
