@@ -228,10 +228,7 @@ mod engine_build {
 
     /// The file name of a word, lower-case, without `.exe`.
     fn stem(word: &str) -> String {
-        let name = word
-            .rsplit(|c| c == '/' || c == '\\')
-            .next()
-            .unwrap_or(word);
+        let name = word.rsplit(['/', '\\']).next().unwrap_or(word);
         let name = name.to_ascii_lowercase();
         match name.strip_suffix(".exe") {
             Some(stem) => stem.to_string(),
@@ -809,9 +806,9 @@ iofwd_cplusplus __cplusplus
             .stdout(Stdio::piped())
             .stderr(Stdio::piped())
             .spawn();
-        let (jobs, watched) = find_sources(lib, &obj_dir, chain.object_extension());
+        let found = find_sources(lib, &obj_dir, chain.object_extension());
         let probe = check_probe(&chain, probing.and_then(|child| child.wait_with_output()))?;
-        let jobs = jobs?;
+        let (jobs, watched) = found?;
 
         let profile = profile(probe.family, &opt_level);
         let threads = jobs_allowed
@@ -1053,7 +1050,7 @@ iofwd_cplusplus __cplusplus
         lib: &Library,
         obj_dir: &Path,
         extension: &str,
-    ) -> (Result<Vec<Job>, String>, Vec<PathBuf>) {
+    ) -> Result<(Vec<Job>, Vec<PathBuf>), String> {
         let mut dirs: Vec<&PathBuf> = lib.sources.iter().map(|s| &s.dir).collect();
         dirs.extend(lib.include_dirs);
         dirs.sort();
@@ -1061,11 +1058,11 @@ iofwd_cplusplus __cplusplus
         let mut watched = Vec::new();
         for dir in dirs {
             watched.push(dir.clone());
-            watched.extend(files_under(dir, true, &["cpp", "h", "hpp", "inc", "def"]));
+            watched.extend(files_under(dir, true, &["cpp", "h", "hpp", "inc", "def"])?);
         }
         let mut jobs = Vec::new();
         for (tree, sources) in lib.sources.iter().enumerate() {
-            for source in files_under(&sources.dir, sources.recursive, &["cpp"]) {
+            for source in files_under(&sources.dir, sources.recursive, &["cpp"])? {
                 if lib.exclude.contains(&source) {
                     continue;
                 }
@@ -1087,25 +1084,19 @@ iofwd_cplusplus __cplusplus
             }
         }
         if jobs.is_empty() {
-            return (
-                Err(format!("no C++ sources found for {}", lib.name)),
-                watched,
-            );
+            return Err(format!("no C++ sources found for {}", lib.name));
         }
         // A stale entry would otherwise go unnoticed once its file moved.
         for file in lib.exclude {
             if !file.is_file() {
-                return (
-                    Err(format!(
-                        "{}: excluded source {} does not exist",
-                        lib.name,
-                        file.display()
-                    )),
-                    watched,
-                );
+                return Err(format!(
+                    "{}: excluded source {} does not exist",
+                    lib.name,
+                    file.display()
+                ));
             }
         }
-        (Ok(jobs), watched)
+        Ok((jobs, watched))
     }
 
     /// The translation units to compile: at most `count`, each including a
@@ -1264,16 +1255,23 @@ iofwd_cplusplus __cplusplus
 
     /// Files under `dir` with one of `extensions`, sorted so that builds are
     /// reproducible. Walks with an explicit stack.
-    fn files_under(dir: &Path, recursive: bool, extensions: &[&str]) -> Vec<PathBuf> {
+    fn files_under(
+        dir: &Path,
+        recursive: bool,
+        extensions: &[&str],
+    ) -> Result<Vec<PathBuf>, String> {
         let mut found = Vec::new();
         let mut pending = vec![dir.to_path_buf()];
         while let Some(dir) = pending.pop() {
-            let entries = fs::read_dir(&dir)
-                .unwrap_or_else(|e| panic!("cannot read {}: {}", dir.display(), e));
-            for entry in entries {
-                let path = entry
-                    .unwrap_or_else(|e| panic!("cannot read {}: {}", dir.display(), e))
-                    .path();
+            let unreadable = |e: std::io::Error| {
+                format!(
+                    "io-forward: cannot read the engine's sources in {}: {}",
+                    dir.display(),
+                    e
+                )
+            };
+            for entry in fs::read_dir(&dir).map_err(unreadable)? {
+                let path = entry.map_err(unreadable)?.path();
                 // Follows symlinks: the packaged crate may reach its sources
                 // through one.
                 if path.is_dir() {
@@ -1290,6 +1288,6 @@ iofwd_cplusplus __cplusplus
             }
         }
         found.sort();
-        found
+        Ok(found)
     }
 }

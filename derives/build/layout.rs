@@ -9,15 +9,11 @@ type Layout = (
 );
 
 /// The engine the derives link, for the crate at `root` (the directory of
-/// its Cargo.toml). `engine` is a symlink to the repository's engine/ in the
-/// source tree and a plain directory in the packaged crate.
+/// its Cargo.toml): every `.cpp` of engine/core, with its headers there and
+/// in engine/include. `engine` is a symlink to the repository's engine/ in
+/// the source tree and a plain directory in the packaged crate.
 fn derive_engine(root: &std::path::Path) -> Layout {
-    engine_core(&root.join("engine"))
-}
-
-/// Every `.cpp` of engine/core, with its headers there and in
-/// engine/include.
-fn engine_core(engine: &std::path::Path) -> Layout {
+    let engine = root.join("engine");
     let core = engine.join("core");
     let sources = vec![engine_build::Sources {
         dir: core.clone(),

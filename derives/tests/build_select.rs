@@ -45,11 +45,14 @@ fn position(command: &[String], word: &str) -> usize {
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
 
+/// An environment: variables and their values.
+type Env = &'static [(&'static str, &'static str)];
+
 struct Case {
     name: &'static str,
     target: &'static str,
     host: &'static str,
-    env: &'static [(&'static str, &'static str)],
+    env: Env,
     cxx: &'static [&'static str],
     /// The variable the compiler came from; `None` for the default.
     cxx_from: Option<&'static str>,
@@ -504,7 +507,7 @@ fn probe(family: Family, stdlib: Option<&'static str>) -> Probe {
 fn commands_speak_each_platforms_syntax() {
     struct Platform {
         target: &'static str,
-        env: &'static [(&'static str, &'static str)],
+        env: Env,
         family: Family,
         /// Our flags, each of which must come before the user's.
         ours: &'static [&'static str],
@@ -770,113 +773,27 @@ fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
 /// platform's default.
 #[test]
 fn the_runtime_library_comes_from_the_variable_the_compiler_or_the_platform() {
-    let table: &[(
-        &str,
-        &[(&str, &str)],
-        Option<&'static str>,
-        Option<&str>,
-        &str,
-    )] = &[
-        (
-            LINUX,
-            &[],
-            Some("stdc++"),
-            Some("stdc++"),
-            "the compiler's headers",
-        ),
-        (
-            LINUX,
-            &[],
-            Some("c++"),
-            Some("c++"),
-            "the compiler's headers",
-        ),
+    // (target, environment, the compiler's answer, the library, and why)
+    type Lib = Option<&'static str>;
+    #[rustfmt::skip]
+    let table: &[(&str, Env, Lib, Lib, &str)] = &[
+        (LINUX, &[], Some("stdc++"), Some("stdc++"), "the compiler's headers"),
+        (LINUX, &[], Some("c++"), Some("c++"), "the compiler's headers"),
         (LINUX, &[], None, Some("stdc++"), "the default"),
-        (
-            LINUX,
-            &[("CXXSTDLIB", "c++")],
-            Some("stdc++"),
-            Some("c++"),
-            "CXXSTDLIB",
-        ),
-        (
-            LINUX,
-            &[("CXXSTDLIB", "")],
-            Some("stdc++"),
-            None,
-            "CXXSTDLIB",
-        ),
-        (
-            "x86_64-unknown-linux-musl",
-            &[],
-            None,
-            Some("stdc++"),
-            "the default",
-        ),
-        (
-            "aarch64-apple-darwin",
-            &[],
-            None,
-            Some("c++"),
-            "the default",
-        ),
-        (
-            "x86_64-apple-darwin",
-            &[],
-            Some("c++"),
-            Some("c++"),
-            "the compiler's headers",
-        ),
-        (
-            "x86_64-unknown-freebsd",
-            &[],
-            None,
-            Some("c++"),
-            "the default",
-        ),
-        (
-            "x86_64-unknown-openbsd",
-            &[],
-            None,
-            Some("c++"),
-            "the default",
-        ),
-        (
-            "x86_64-unknown-netbsd",
-            &[],
-            None,
-            Some("stdc++"),
-            "the default",
-        ),
+        (LINUX, &[("CXXSTDLIB", "c++")], Some("stdc++"), Some("c++"), "CXXSTDLIB"),
+        (LINUX, &[("CXXSTDLIB", "")], Some("stdc++"), None, "CXXSTDLIB"),
+        (LINUX, &[("HOST_CXXSTDLIB", " c++ ")], None, Some("c++"), "HOST_CXXSTDLIB"),
+        ("x86_64-unknown-linux-musl", &[], None, Some("stdc++"), "the default"),
+        ("aarch64-apple-darwin", &[], None, Some("c++"), "the default"),
+        ("x86_64-apple-darwin", &[], Some("c++"), Some("c++"), "the compiler's headers"),
+        ("x86_64-unknown-freebsd", &[], None, Some("c++"), "the default"),
+        ("x86_64-unknown-openbsd", &[], None, Some("c++"), "the default"),
+        ("x86_64-unknown-netbsd", &[], None, Some("stdc++"), "the default"),
         ("x86_64-pc-windows-msvc", &[], None, None, "the default"),
-        (
-            "x86_64-pc-windows-msvc",
-            &[],
-            Some(""),
-            None,
-            "the compiler's headers",
-        ),
-        (
-            "x86_64-pc-windows-gnu",
-            &[],
-            None,
-            Some("stdc++"),
-            "the default",
-        ),
-        (
-            "x86_64-pc-windows-gnullvm",
-            &[],
-            None,
-            Some("c++"),
-            "the default",
-        ),
-        (
-            "aarch64-linux-android",
-            &[],
-            Some("c++"),
-            Some("c++_shared"),
-            "the compiler's headers",
-        ),
+        ("x86_64-pc-windows-msvc", &[], Some(""), None, "the compiler's headers"),
+        ("x86_64-pc-windows-gnu", &[], None, Some("stdc++"), "the default"),
+        ("x86_64-pc-windows-gnullvm", &[], None, Some("c++"), "the default"),
+        ("aarch64-linux-android", &[], Some("c++"), Some("c++_shared"), "the compiler's headers"),
     ];
     for (target, env, answer, lib, why) in table {
         let (chain, _) = select_with(target, target, env);
@@ -948,44 +865,6 @@ fn probe_answers_name_the_family_library_and_level() {
         assert_eq!(probe.family, *family, "{:?}", text);
         assert_eq!(probe.stdlib, *stdlib, "{:?}", text);
         assert_eq!(probe.cplusplus, *level, "{:?}", text);
-    }
-}
-
-/// The probe through the compilers of this machine, as the build runs it:
-/// the answers must be what these compilers are.
-#[test]
-fn the_probe_tells_this_machines_compilers_apart() {
-    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build select");
-    std::fs::create_dir_all(&dir).unwrap();
-    let file = dir.join("iofwd-probe.cpp");
-    std::fs::write(&file, engine_build::PROBE).unwrap();
-    let table: &[(&[(&str, &str)], Family, &str)] = &[
-        (&[("CXX", "g++")], Family::Gcc, "stdc++"),
-        (&[("CXX", "clang++")], Family::Clang, "stdc++"),
-        (
-            &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")],
-            Family::Clang,
-            "c++",
-        ),
-    ];
-    for (env, family, stdlib) in table {
-        let (chain, _) = select_with(LINUX, LINUX, env);
-        let command = chain.probe_command(&file);
-        let out = std::process::Command::new(&command[0])
-            .args(&command[1..])
-            .output()
-            .unwrap_or_else(|e| panic!("{:?}: {}", command, e));
-        assert!(
-            out.status.success(),
-            "{:?}: {}",
-            command,
-            String::from_utf8_lossy(&out.stderr)
-        );
-        let probe = engine_build::read_probe(&String::from_utf8_lossy(&out.stdout), chain.syntax);
-        assert_eq!(probe.family, *family, "{:?}", env);
-        assert_eq!(probe.stdlib, Some(*stdlib), "{:?}", env);
-        assert!(probe.cplusplus >= 201703, "{:?}: {}", env, probe.cplusplus);
-        assert!(!probe.version.is_empty(), "{:?}", env);
     }
 }
 

@@ -1,0 +1,771 @@
+//! Real builds of the derive crate with the C++ toolchains of this machine:
+//! each builds a small crate that derives `Read` and `Write` through the
+//! proc macro and runs its test, with the compiler, flags and C++ library
+//! chosen by the environment; and the setups that cannot work must fail in
+//! the build script, saying why, never as rustc's "can't find crate". Then
+//! the MSVC command lines, through clang-cl.
+//!
+//! Each build compiles the engine from scratch in a target directory of its
+//! own, which takes a while, so these are left out of a plain `cargo test`:
+//! the test command runs them with `--ignored` (scripts/test.sh). They need
+//! g++, clang++, libc++ (Debian's libc++-dev and libc++abi-dev), ccache and
+//! llvm-lib, which scripts/env.sh installs.
+
+include!("../build/engine.rs");
+include!("../build/layout.rs");
+
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+
+fn scratch() -> PathBuf {
+    PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build-matrix")
+}
+
+fn derive_crate() -> PathBuf {
+    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+}
+
+fn host() -> String {
+    let out = Command::new(rustc())
+        .arg("-vV")
+        .output()
+        .expect("rustc -vV");
+    let text = String::from_utf8_lossy(&out.stdout).into_owned();
+    text.lines()
+        .find_map(|l| l.strip_prefix("host: "))
+        .expect("rustc -vV names the host")
+        .to_string()
+}
+
+fn cargo() -> OsString {
+    std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into())
+}
+
+fn rustc() -> OsString {
+    std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into())
+}
+
+/// Whether the build script reads `name`: those are taken out of the
+/// environment of every build, so that only a case's own settings count.
+fn is_build_variable(name: &str) -> bool {
+    let base = name
+        .strip_prefix("HOST_")
+        .or_else(|| name.strip_prefix("TARGET_"))
+        .unwrap_or(name);
+    ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
+        .iter()
+        .any(|v| base == *v || base.starts_with(&format!("{}_", v)))
+}
+
+/// A compiler that runs and fails, as a broken installation would.
+fn broken_compiler() -> PathBuf {
+    let path = scratch().join("broken-c++");
+    fs::create_dir_all(scratch()).unwrap();
+    fs::write(
+        &path,
+        "#!/bin/sh\necho 'broken-c++: this compiler is out of order' >&2\nexit 3\n",
+    )
+    .unwrap();
+    #[cfg(unix)]
+    {
+        use std::os::unix::fs::PermissionsExt;
+        fs::set_permissions(&path, fs::Permissions::from_mode(0o755)).unwrap();
+    }
+    path
+}
+
+const LIB_RS: &str = r#"use std::io::Cursor;
+
+#[derive(io_forward::Read, io_forward::Write)]
+pub enum Pipe {
+    Growing(Cursor<Vec<u8>>),
+    Fixed(Cursor<Box<[u8]>>),
+}
+
+#[test]
+fn the_derived_impls_forward() {
+    use std::io::{Read, Write};
+    let mut pipe = Pipe::Growing(Cursor::new(b"through the engine".to_vec()));
+    let mut text = String::new();
+    pipe.read_to_string(&mut text).unwrap();
+    assert_eq!(text, "through the engine");
+    pipe.write_all(b", and back").unwrap();
+    match pipe {
+        Pipe::Growing(c) => assert_eq!(c.into_inner(), b"through the engine, and back"),
+        Pipe::Fixed(_) => unreachable!(),
+    }
+    let mut fixed = Pipe::Fixed(Cursor::new(vec![0; 4].into_boxed_slice()));
+    assert_eq!(fixed.write(b"too long").unwrap(), 4);
+    assert_eq!(fixed.read(&mut [0; 4]).unwrap(), 0);
+}
+"#;
+
+/// A crate of its own that uses the derives, with its own target directory.
+fn user_crate(name: &str) -> PathBuf {
+    let dir = scratch().join(name);
+    // Built from scratch every time: a build left from an earlier run would
+    // show nothing of this one's choices.
+    let _ = fs::remove_dir_all(&dir);
+    fs::create_dir_all(dir.join("src")).unwrap();
+    let manifest = format!(
+        "[package]\nname = \"iofwd-build-check\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\n\
+         [dependencies]\nio-forward = {{ path = {:?} }}\n\n[workspace]\n",
+        derive_crate().to_string_lossy()
+    );
+    fs::write(dir.join("Cargo.toml"), manifest).unwrap();
+    fs::write(dir.join("src/lib.rs"), LIB_RS).unwrap();
+    dir
+}
+
+struct Built {
+    ok: bool,
+    /// Cargo's and the test's output.
+    said: String,
+    /// The build script's instructions to cargo, on success.
+    instructions: String,
+    /// The engine's archive, on success.
+    archive: Vec<u8>,
+}
+
+fn build(name: &str, env: &[(String, String)], jobs: usize) -> Built {
+    let dir = user_crate(name);
+    let target_dir = dir.join("target");
+    let mut command = Command::new(cargo());
+    command
+        .arg("test")
+        .arg("--offline")
+        .arg("-j")
+        .arg(jobs.to_string())
+        .arg("--manifest-path")
+        .arg(dir.join("Cargo.toml"))
+        .arg("--target-dir")
+        .arg(&target_dir);
+    for (name, _) in std::env::vars_os() {
+        let name = name.to_string_lossy().into_owned();
+        if is_build_variable(&name) {
+            command.env_remove(&name);
+        }
+    }
+    for (name, value) in env {
+        command.env(name, value);
+    }
+    let out = command.output().expect("cargo runs");
+    let said = format!(
+        "{}{}",
+        String::from_utf8_lossy(&out.stderr),
+        String::from_utf8_lossy(&out.stdout)
+    );
+    let mut instructions = String::new();
+    let mut archive = Vec::new();
+    if let Ok(entries) = fs::read_dir(target_dir.join("debug/build")) {
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if !path
+                .file_name()
+                .unwrap()
+                .to_string_lossy()
+                .starts_with("io-forward-")
+            {
+                continue;
+            }
+            if let Ok(text) = fs::read_to_string(path.join("output")) {
+                instructions = text;
+                archive = fs::read(path.join("out/libiofwd_engine.a")).unwrap_or_default();
+            }
+        }
+    }
+    Built {
+        ok: out.status.success(),
+        said,
+        instructions,
+        archive,
+    }
+}
+
+fn contains(haystack: &[u8], needle: &str) -> bool {
+    haystack
+        .windows(needle.len())
+        .any(|w| w == needle.as_bytes())
+}
+
+enum Expect {
+    /// Builds and passes its test, linking this C++ library, with objects
+    /// from this compiler ("gcc" or "clang"; "" for either).
+    Works {
+        stdlib: &'static str,
+        compiler: &'static str,
+    },
+    /// Fails in the build script with a message holding all of these.
+    Fails(&'static [&'static str]),
+}
+
+struct Case {
+    name: &'static str,
+    env: Vec<(String, String)>,
+    expect: Expect,
+}
+
+fn pairs(list: &[(&str, &str)]) -> Vec<(String, String)> {
+    list.iter()
+        .map(|(n, v)| (n.to_string(), v.to_string()))
+        .collect()
+}
+
+/// What went wrong with one case, if anything.
+fn check(case: &Case, jobs: usize) -> Option<String> {
+    let built = build(case.name, &case.env, jobs);
+    let mut faults = Vec::new();
+    if built.said.contains("can't find crate") {
+        faults.push("rustc could not load the proc macro (\"can't find crate\")".to_string());
+    }
+    match &case.expect {
+        Expect::Works { stdlib, compiler } => {
+            if !built.ok {
+                faults.push("the build or its test failed".to_string());
+            } else if !built.said.contains("test result: ok. 1 passed") {
+                faults.push("the derived crate's test did not run".to_string());
+            }
+            let line = format!("cargo:rustc-link-lib={}\n", stdlib);
+            if built.ok && !built.instructions.contains(&line) {
+                faults.push(format!("the build script did not say `{}`", line.trim()));
+            }
+            // Each compiler signs its objects in their .comment section.
+            let gcc = contains(&built.archive, "GCC: (");
+            let clang = contains(&built.archive, "clang version");
+            let right = match *compiler {
+                "gcc" => gcc && !clang,
+                "clang" => clang && !gcc,
+                _ => gcc || clang,
+            };
+            if built.ok && !right {
+                faults.push(format!(
+                    "the engine was not compiled by {} (GCC: {}, Clang: {})",
+                    compiler, gcc, clang
+                ));
+            }
+        }
+        Expect::Fails(phrases) => {
+            if built.ok {
+                faults.push("the build succeeded".to_string());
+            }
+            if !built.said.contains("failed to run custom build command") {
+                faults.push("the build script did not fail".to_string());
+            }
+            for phrase in phrases.iter() {
+                if !built.said.contains(phrase) {
+                    faults.push(format!("the message does not say `{}`", phrase));
+                }
+            }
+            // The reason is all the build script prints, and short.
+            if built.said.contains("rerun-if-changed") {
+                faults.push("rerun-if-changed lines are printed with the message".to_string());
+            }
+            let lines = built.said.lines().count();
+            if lines > 40 {
+                faults.push(format!("{} lines of output", lines));
+            }
+        }
+    }
+    if faults.is_empty() {
+        None
+    } else {
+        Some(format!(
+            "{}:\n  {}\n--- output ---\n{}\n--- build script ---\n{}",
+            case.name,
+            faults.join("\n  "),
+            built.said,
+            built.instructions
+        ))
+    }
+}
+
+/// Runs the cases a few at a time, each cargo with a share of the cores.
+fn run_all(cases: &[Case]) {
+    let cores = std::thread::available_parallelism().map_or(2, |n| n.get());
+    let workers = (cores / 2).max(1).min(cases.len());
+    let jobs = (cores / workers).max(1);
+    let next = AtomicUsize::new(0);
+    let faults = Mutex::new(Vec::new());
+    std::thread::scope(|scope| {
+        for _ in 0..workers {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::SeqCst);
+                let case = match cases.get(i) {
+                    Some(case) => case,
+                    None => break,
+                };
+                if let Some(fault) = check(case, jobs) {
+                    faults.lock().unwrap().push(fault);
+                }
+            });
+        }
+    });
+    let faults = faults.into_inner().unwrap();
+    assert!(faults.is_empty(), "\n{}", faults.join("\n\n"));
+}
+
+#[test]
+#[ignore = "builds the engine once per toolchain; run by scripts/test.sh"]
+fn builds_with_each_toolchain_of_this_machine() {
+    let host = host();
+    let broken = broken_compiler().to_string_lossy().into_owned();
+    let ccache_dir = scratch().join("ccache-store");
+    let _ = fs::remove_dir_all(&ccache_dir);
+    let cases = vec![
+        Case {
+            name: "g++",
+            env: pairs(&[("CXX", "g++")]),
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "gcc",
+            },
+        },
+        Case {
+            name: "clang++",
+            env: pairs(&[("CXX", "clang++")]),
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "clang",
+            },
+        },
+        Case {
+            name: "clang++ with libc++, detected",
+            env: pairs(&[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")]),
+            expect: Expect::Works {
+                stdlib: "c++",
+                compiler: "clang",
+            },
+        },
+        Case {
+            name: "clang++ with libc++, named",
+            env: pairs(&[
+                ("CXX", "clang++"),
+                ("CXXFLAGS", "-stdlib=libc++"),
+                ("CXXSTDLIB", "c++"),
+            ]),
+            expect: Expect::Works {
+                stdlib: "c++",
+                compiler: "clang",
+            },
+        },
+        Case {
+            name: "ccache",
+            env: vec![
+                ("CXX".to_string(), "ccache c++".to_string()),
+                (
+                    "CCACHE_DIR".to_string(),
+                    ccache_dir.to_string_lossy().into_owned(),
+                ),
+            ],
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "",
+            },
+        },
+        Case {
+            name: "CXX for the host over a broken CXX",
+            env: vec![
+                (format!("CXX_{}", host), "clang++".to_string()),
+                ("CXX".to_string(), broken.clone()),
+            ],
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "clang",
+            },
+        },
+        Case {
+            // As in a cross build: the other target's compilers are set, and
+            // the proc macro's build ignores them.
+            name: "HOST_CXX over a broken CXX and another target's",
+            env: vec![
+                ("HOST_CXX".to_string(), "clang++".to_string()),
+                ("CXX".to_string(), broken.clone()),
+                ("TARGET_CXX".to_string(), broken.clone()),
+                ("CXX_aarch64-unknown-linux-gnu".to_string(), broken.clone()),
+                ("CXX_aarch64_unknown_linux_gnu".to_string(), broken.clone()),
+                (
+                    "CXXFLAGS_aarch64_unknown_linux_gnu".to_string(),
+                    "-fsanitize=address".to_string(),
+                ),
+            ],
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "clang",
+            },
+        },
+        Case {
+            name: "HOST_CXXFLAGS keeps a global sanitizer out",
+            env: pairs(&[("CXXFLAGS", "-fsanitize=address"), ("HOST_CXXFLAGS", "")]),
+            expect: Expect::Works {
+                stdlib: "stdc++",
+                compiler: "",
+            },
+        },
+    ];
+    run_all(&cases);
+    // ccache ran: it stored results (files ending in R) in its directory.
+    let mut stored = 0;
+    let mut pending = vec![ccache_dir.clone()];
+    while let Some(dir) = pending.pop() {
+        for entry in fs::read_dir(&dir).into_iter().flatten().flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                pending.push(path);
+            } else if path.to_string_lossy().ends_with('R') {
+                stored += 1;
+            }
+        }
+    }
+    assert!(
+        stored > 0,
+        "ccache stored nothing in {}",
+        ccache_dir.display()
+    );
+}
+
+#[test]
+#[ignore = "builds the engine once per toolchain; run by scripts/test.sh"]
+fn broken_setups_fail_in_the_build_script_with_a_reason() {
+    let broken = broken_compiler().to_string_lossy().into_owned();
+    let missing = scratch().join("no-such-c++").to_string_lossy().into_owned();
+    let cases = vec![
+        Case {
+            name: "a broken compiler",
+            env: pairs(&[("CXX", &broken)]),
+            expect: Expect::Fails(&["broken-c++: this compiler is out of order", "(from CXX)"]),
+        },
+        Case {
+            name: "no compiler",
+            env: pairs(&[("CXX", &missing)]),
+            expect: Expect::Fails(&["no C++ compiler found", "no-such-c++", "CXX"]),
+        },
+        Case {
+            name: "C++14",
+            env: pairs(&[("CXXFLAGS", "-std=c++14")]),
+            expect: Expect::Fails(&["does not compile C++17", "__cplusplus = 201402", "CXXFLAGS"]),
+        },
+        Case {
+            name: "a sanitizer",
+            env: pairs(&[("CXXFLAGS", "-fsanitize=address")]),
+            expect: Expect::Fails(&[
+                "could not load the proc macro",
+                "sanitizer",
+                "CXXFLAGS=\"-fsanitize=address\"",
+                "HOST_CXXFLAGS",
+            ]),
+        },
+        Case {
+            // A flag that breaks the engine's own code (its entry point)
+            // but not the compiler's headers: an error in the engine, shown
+            // by its first lines.
+            name: "a compile error",
+            env: pairs(&[("CXXFLAGS", "-Diofwd_derive_read=1")]),
+            expect: Expect::Fails(&[
+                "the C++ engine did not compile",
+                "error",
+                "iofwd_derive_read",
+            ]),
+        },
+    ];
+    run_all(&cases);
+}
+
+/// A library that rustc could not load is refused by the build script's
+/// link check, with the reason: C++ compiled against one C++ library and
+/// linked with the other, or instrumented for a sanitizer. The engine itself
+/// uses nothing of the C++ library (only the C library), so a mismatch
+/// cannot show on it; a small library that does stands in for it, built
+/// by the same function as the engine.
+#[test]
+#[ignore = "needs clang++ and libc++; run by scripts/test.sh"]
+fn the_link_check_refuses_what_rustc_could_not_load() {
+    let dir = scratch().join("link-check");
+    let _ = fs::remove_dir_all(&dir);
+    let src = dir.join("src");
+    fs::create_dir_all(&src).unwrap();
+    fs::write(
+        src.join("uses_the_library.cpp"),
+        "#include <stdexcept>\n#include <string>\n\
+         extern \"C\" int iofwd_digits(int n) {\n\
+         std::string s = std::to_string(n);\n\
+         if (s.empty()) throw std::runtime_error(\"no digits\");\n\
+         return static_cast<int>(s.size());\n}\n",
+    )
+    .unwrap();
+    let host = host();
+    // (compiler, flags, CXXSTDLIB, the line it must print or the phrases
+    // its message must hold)
+    type Expected = Result<&'static str, &'static [&'static str]>;
+    let table: &[(&str, &str, Option<&str>, Expected)] = &[
+        ("g++", "", None, Ok("cargo:rustc-link-lib=stdc++")),
+        (
+            "clang++",
+            "-stdlib=libc++",
+            None,
+            Ok("cargo:rustc-link-lib=c++"),
+        ),
+        (
+            "clang++",
+            "-stdlib=libc++",
+            Some("stdc++"),
+            Err(&[
+                "`stdc++` (from CXXSTDLIB)",
+                "not the one the compiler",
+                "Set CXXSTDLIB",
+            ]),
+        ),
+        (
+            "clang++",
+            "",
+            Some("c++"),
+            Err(&[
+                "`c++` (from CXXSTDLIB)",
+                "not the one the compiler",
+                "Set CXXSTDLIB",
+            ]),
+        ),
+        (
+            "g++",
+            "-fsanitize=address",
+            None,
+            Err(&[
+                "sanitizer",
+                "CXXFLAGS=\"-fsanitize=address\"",
+                "HOST_CXXFLAGS",
+            ]),
+        ),
+    ];
+    let mut faults = Vec::new();
+    for (i, (cxx, flags, stdlib, expect)) in table.iter().enumerate() {
+        let out_dir = dir.join(format!("out-{}", i));
+        fs::create_dir_all(&out_dir).unwrap();
+        let mut env = vec![
+            ("TARGET", host.clone()),
+            ("HOST", host.clone()),
+            ("OUT_DIR", out_dir.to_string_lossy().into_owned()),
+            ("CXX", cxx.to_string()),
+            ("CXXFLAGS", flags.to_string()),
+        ];
+        if let Some(lib) = stdlib {
+            env.push(("CXXSTDLIB", lib.to_string()));
+        }
+        let lookup = |name: &str| env.iter().find(|(n, _)| *n == name).map(|(_, v)| v.clone());
+        let lib = engine_build::Library {
+            name: "check",
+            sources: &[engine_build::Sources {
+                dir: src.clone(),
+                recursive: false,
+            }],
+            exclude: &[],
+            include_dirs: &[],
+            build_files: &[],
+        };
+        let result = engine_build::run(&lib, &lookup);
+        let case = format!("CXX={} CXXFLAGS={:?} CXXSTDLIB={:?}", cxx, flags, stdlib);
+        match (result, expect) {
+            (Ok(lines), Ok(line)) => {
+                if !lines.iter().any(|l| l == line) {
+                    faults.push(format!("{}: no `{}` in {:?}", case, line, lines));
+                }
+            }
+            (Err(message), Err(phrases)) => {
+                for phrase in phrases.iter() {
+                    if !message.contains(phrase) {
+                        faults.push(format!("{}: no `{}` in\n{}", case, phrase, message));
+                    }
+                }
+            }
+            (Ok(lines), Err(_)) => faults.push(format!("{}: linked: {:?}", case, lines)),
+            (Err(message), Ok(_)) => faults.push(format!("{}: failed:\n{}", case, message)),
+        }
+    }
+    assert!(faults.is_empty(), "\n{}", faults.join("\n\n"));
+}
+
+/// The probe through the compilers of this machine, as the build runs it:
+/// the answers must be what these compilers are.
+#[test]
+#[ignore = "needs g++, clang++ and libc++; run by scripts/test.sh"]
+fn the_probe_tells_this_machines_compilers_apart() {
+    let dir = scratch().join("probe");
+    fs::create_dir_all(&dir).unwrap();
+    let file = dir.join("iofwd-probe.cpp");
+    fs::write(&file, engine_build::PROBE).unwrap();
+    let host = host();
+    type Env = &'static [(&'static str, &'static str)];
+    let table: &[(Env, engine_build::Family, &str)] = &[
+        (&[("CXX", "g++")], engine_build::Family::Gcc, "stdc++"),
+        (&[("CXX", "clang++")], engine_build::Family::Clang, "stdc++"),
+        (
+            &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")],
+            engine_build::Family::Clang,
+            "c++",
+        ),
+    ];
+    for (env, family, stdlib) in table {
+        let lookup = |name: &str| {
+            env.iter()
+                .find(|(n, _)| *n == name)
+                .map(|(_, v)| v.to_string())
+        };
+        let chain = engine_build::select(&host, &host, &lookup);
+        let command = chain.probe_command(&file);
+        let out = Command::new(&command[0])
+            .args(&command[1..])
+            .output()
+            .unwrap_or_else(|e| panic!("{:?}: {}", command, e));
+        assert!(
+            out.status.success(),
+            "{:?}: {}",
+            command,
+            String::from_utf8_lossy(&out.stderr)
+        );
+        let probe = engine_build::read_probe(&String::from_utf8_lossy(&out.stdout), chain.syntax);
+        assert_eq!(probe.family, *family, "{:?}", env);
+        assert_eq!(probe.stdlib, Some(*stdlib), "{:?}", env);
+        assert!(probe.cplusplus >= 201703, "{:?}: {}", env, probe.cplusplus);
+        assert!(!probe.version.is_empty(), "{:?}", env);
+    }
+}
+
+/// The MSVC-style command lines, compiled by clang-cl for an MSVC target.
+/// There are no MSVC headers here, so the compiler is pointed at this
+/// machine's libstdc++ and C headers with `/imsvc`, with Clang's
+/// GNU-compatible version at the one glibc's headers take without new GCC
+/// attributes: not a library that could be linked, but every source of the
+/// engine compiled through the same flags as on Windows, as COFF objects,
+/// and archived by llvm-lib as lib.exe would.
+#[test]
+#[ignore = "compiles the whole engine with clang-cl; run by scripts/test.sh"]
+fn msvc_command_lines_compile_the_engine_with_clang_cl() {
+    let out_dir = scratch().join("clang-cl");
+    let _ = fs::remove_dir_all(&out_dir);
+    fs::create_dir_all(&out_dir).unwrap();
+    let mut flags = String::new();
+    for dir in libstdcxx_headers() {
+        flags.push_str(&format!("/imsvc {} ", dir.display()));
+    }
+    flags.push_str("-fgnuc-version=4.2.1");
+    let target = "x86_64-pc-windows-msvc";
+    let env: Vec<(String, String)> = vec![
+        ("TARGET".into(), target.into()),
+        ("HOST".into(), target.into()),
+        ("OUT_DIR".into(), out_dir.to_string_lossy().into_owned()),
+        ("OPT_LEVEL".into(), "0".into()),
+        ("CXX".into(), "clang++ --driver-mode=cl".into()),
+        ("CXXFLAGS".into(), flags),
+        ("AR".into(), llvm_lib().to_string_lossy().into_owned()),
+    ];
+    let lookup = |name: &str| env.iter().find(|(n, _)| n == name).map(|(_, v)| v.clone());
+
+    // The probe: clang-cl, in C++17.
+    let chain = engine_build::select(target, target, &lookup);
+    assert_eq!(chain.syntax, engine_build::Syntax::Msvc);
+    let probe_file = out_dir.join("probe.cpp");
+    fs::write(&probe_file, engine_build::PROBE).unwrap();
+    let command = chain.probe_command(&probe_file);
+    let out = Command::new(&command[0])
+        .args(&command[1..])
+        .output()
+        .unwrap();
+    assert!(
+        out.status.success(),
+        "{}",
+        String::from_utf8_lossy(&out.stderr)
+    );
+    let probe = engine_build::read_probe(&String::from_utf8_lossy(&out.stdout), chain.syntax);
+    assert_eq!(probe.family, engine_build::Family::ClangCl);
+    assert!(probe.cplusplus >= 201703, "_MSVC_LANG {}", probe.cplusplus);
+
+    // The whole build, as the build script runs it for Windows.
+    let root = derive_crate();
+    let (sources, exclude, include_dirs) = derive_engine(&root);
+    let lib = engine_build::Library {
+        name: "iofwd_engine",
+        sources: &sources,
+        exclude: &exclude,
+        include_dirs: &include_dirs,
+        build_files: &[],
+    };
+    let lines = engine_build::run(&lib, &lookup).unwrap_or_else(|e| panic!("{}", e));
+    assert!(
+        lines.contains(&"cargo:rustc-link-lib=static=iofwd_engine".to_string()),
+        "{:?}",
+        lines
+    );
+    // The C++ library is the one whose headers it was given.
+    assert!(
+        lines.contains(&"cargo:rustc-link-lib=stdc++".to_string()),
+        "{:?}",
+        lines
+    );
+    let archive = fs::read(out_dir.join("iofwd_engine.lib")).expect("the archive");
+    assert!(archive.starts_with(b"!<arch>\n"), "not an archive");
+    let mut objects = 0;
+    let mut pending = vec![out_dir.join("iofwd_engine-obj")];
+    while let Some(dir) = pending.pop() {
+        for entry in fs::read_dir(&dir).unwrap().flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                pending.push(path);
+            } else if path.extension().map_or(false, |e| e == "obj") {
+                // IMAGE_FILE_MACHINE_AMD64, the first field of a COFF header.
+                let bytes = fs::read(&path).unwrap();
+                assert_eq!(
+                    &bytes[..2],
+                    [0x64, 0x86],
+                    "{} is not x86-64 COFF",
+                    path.display()
+                );
+                objects += 1;
+            }
+        }
+    }
+    assert!(objects > 0, "no objects");
+}
+
+/// libstdc++'s headers (the generic and the machine's own directory) and
+/// the C headers, newest GCC first.
+fn libstdcxx_headers() -> Vec<PathBuf> {
+    let machine = Command::new("gcc")
+        .arg("-print-multiarch")
+        .output()
+        .map(|o| String::from_utf8_lossy(&o.stdout).trim().to_string())
+        .unwrap_or_default();
+    let mut versions: Vec<u32> = fs::read_dir("/usr/include/c++")
+        .expect("libstdc++'s headers in /usr/include/c++")
+        .flatten()
+        .filter_map(|e| e.file_name().to_string_lossy().parse().ok())
+        .collect();
+    versions.sort();
+    let version = versions.pop().expect("a libstdc++ version");
+    let machine_dir = Path::new("/usr/include").join(&machine);
+    vec![
+        PathBuf::from(format!("/usr/include/c++/{}", version)),
+        machine_dir.join(format!("c++/{}", version)),
+        machine_dir,
+        PathBuf::from("/usr/include"),
+    ]
+}
+
+/// llvm-lib: on PATH, or in Debian's LLVM directories.
+fn llvm_lib() -> PathBuf {
+    if Command::new("llvm-lib").arg("/?").output().is_ok() {
+        return PathBuf::from("llvm-lib");
+    }
+    let mut found: Vec<PathBuf> = fs::read_dir("/usr/lib")
+        .into_iter()
+        .flatten()
+        .flatten()
+        .map(|e| e.path().join("bin/llvm-lib"))
+        .filter(|p| p.is_file())
+        .collect();
+    found.sort();
+    found
+        .pop()
+        .expect("llvm-lib, on PATH or in /usr/lib/llvm-*/bin")
+}
