@@ -6,17 +6,15 @@
 namespace iofwd::expand {
 namespace {
 
-using tokens::Cursor;
-using tokens::Delimiter;
-using tokens::Token;
-using tokens::TokenStream;
+using text::TokenStream;
+using text::view;
 
 // Splits [from, end of level) at top-level commas.
 std::vector<std::pair<Cursor, Cursor>> split_commas(Cursor c) {
   std::vector<std::pair<Cursor, Cursor>> parts;
   Cursor start = c;
   for (; !c.eof(); c = c.next()) {
-    if (c->is_punct(',')) {
+    if (is_punct(*c, ',')) {
       parts.emplace_back(start, c);
       start = c.next();
     }
@@ -27,22 +25,22 @@ std::vector<std::pair<Cursor, Cursor>> split_commas(Cursor c) {
 
 // The value of a predicate in [from, to); nothing when it does not parse.
 std::optional<bool> evaluate(Cursor from, Cursor to, const CfgSet& cfg) {
-  if (from == to || from.eof() || !from->is_ident()) return std::nullopt;
-  const std::string name = from->text.str();
+  if (from == to || from.eof() || !is_ident(*from)) return std::nullopt;
+  const std::string name(view(*from));
   Cursor next = from.next();
   if (next == to) {
     if (name == "true") return true;
     if (name == "false") return false;
     return cfg.has(name, std::nullopt);
   }
-  if (next->is_punct('=')) {
+  if (is_punct(*next, '=')) {
     Cursor lit = next.next();
-    if (lit == to || !lit->is_literal() || lit.next() != to) return std::nullopt;
-    std::string_view text = lit->text;
+    if (lit == to || !is_literal(*lit) || lit.next() != to) return std::nullopt;
+    std::string_view text = view(*lit);
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
     return cfg.has(name, std::string(text.substr(1, text.size() - 2)));
   }
-  if (!next->is_group(Delimiter::Parenthesis) || next.next() != to) return std::nullopt;
+  if (!is_group(*next, IOFWD_PARENTHESIS) || next.next() != to) return std::nullopt;
   std::vector<std::pair<Cursor, Cursor>> args = split_commas(next.inner());
   if (name == "not") {
     if (args.size() != 1) return std::nullopt;
@@ -74,9 +72,9 @@ bool configure_attributes(Cursor& c, const CfgSet& cfg, TokenStream& out) {
     Cursor to;
   };
   std::vector<Pending> pending;
-  while (!c.eof() && c->is_punct('#')) {
+  while (!c.eof() && is_punct(*c, '#')) {
     Cursor bracket = c.next();
-    if (bracket.eof() || !bracket->is_group(Delimiter::Bracket)) break;
+    if (bracket.eof() || !is_group(*bracket, IOFWD_BRACKET)) break;
     Cursor inner = bracket.inner();
     pending.push_back(Pending{c, bracket, inner, Cursor(inner.end(), inner.end())});
     c = bracket.next();
@@ -85,9 +83,9 @@ bool configure_attributes(Cursor& c, const CfgSet& cfg, TokenStream& out) {
     const Pending p = pending[i];
     Cursor name = p.from;
     Cursor args = name == p.to ? name : name.next();
-    const bool call = name != p.to && args != p.to && args->is_group(Delimiter::Parenthesis) &&
-                      args.next() == p.to;
-    if (call && name->is_ident("cfg_attr")) {
+    const bool call =
+        name != p.to && args != p.to && is_group(*args, IOFWD_PARENTHESIS) && args.next() == p.to;
+    if (call && is_ident(*name, "cfg_attr")) {
       std::vector<std::pair<Cursor, Cursor>> parts = split_commas(args.inner());
       std::optional<bool> v =
           parts.size() >= 1 ? evaluate(parts[0].first, parts[0].second, cfg) : std::nullopt;
@@ -102,14 +100,14 @@ bool configure_attributes(Cursor& c, const CfgSet& cfg, TokenStream& out) {
         continue;
       }
     }
-    if (call && name->is_ident("cfg")) {
+    if (call && is_ident(*name, "cfg")) {
       Cursor inner = args.inner();
       std::optional<bool> v = evaluate(inner, Cursor(inner.end(), inner.end()), cfg);
       if (v && !*v) keep = false;
     }
     out.push_raw(*p.hash);
-    size_t g = out.open_group(Delimiter::Bracket, p.bracket->span);
-    out.append(p.from, p.to);
+    size_t g = out.open_group(IOFWD_BRACKET, p.bracket->span);
+    out.append(p.from.until(p.to));
     out.close_group(g);
   }
   return keep;
@@ -122,20 +120,20 @@ void configure_list(Cursor c, const CfgSet& cfg, TokenStream& out, int depth) {
   while (!c.eof()) {
     TokenStream entry;
     bool keep = configure_attributes(c, cfg, entry);
-    for (; !c.eof() && !c->is_punct(','); c = c.next()) {
-      if (depth > 0 && (c->is_group(Delimiter::Parenthesis) || c->is_group(Delimiter::Brace))) {
-        size_t g = entry.open_group(c->delimiter, c->span);
+    for (; !c.eof() && !is_punct(*c, ','); c = c.next()) {
+      if (depth > 0 && (is_group(*c, IOFWD_PARENTHESIS) || is_group(*c, IOFWD_BRACE))) {
+        size_t g = entry.open_group(static_cast<iofwd_delimiter>(c->delimiter), c->span);
         configure_list(c.inner(), cfg, entry, depth - 1);
         entry.close_group(g);
       } else {
-        entry.append(c, c.next());
+        entry.append(c.until(c.next()));
       }
     }
     if (!c.eof()) {
-      entry.append(c, c.next());
+      entry.append(c.until(c.next()));
       c = c.next();
     }
-    if (keep) out.append(std::move(entry));
+    if (keep) out.append(entry);
   }
 }
 
@@ -198,18 +196,18 @@ std::optional<TokenStream> configure(Cursor from, Cursor to, const CfgSet& cfg) 
   if (!configure_attributes(c, cfg, out)) return std::nullopt;
   for (; c != to && !c.eof(); c = c.next()) {
     // The body: variants (and their fields), or a struct's fields.
-    if (c->is_group(Delimiter::Brace) || c->is_group(Delimiter::Parenthesis)) {
+    if (is_group(*c, IOFWD_BRACE) || is_group(*c, IOFWD_PARENTHESIS)) {
       Cursor after = c.next();
-      bool body = after == to || after->is_punct(';') || after->is_ident("where");
+      bool body = after == to || is_punct(*after, ';') || is_ident(*after, "where");
       if (body) {
-        const bool is_enum_body = c->is_group(Delimiter::Brace);
-        size_t g = out.open_group(c->delimiter, c->span);
+        const bool is_enum_body = is_group(*c, IOFWD_BRACE);
+        size_t g = out.open_group(static_cast<iofwd_delimiter>(c->delimiter), c->span);
         configure_list(c.inner(), cfg, out, is_enum_body ? 1 : 0);
         out.close_group(g);
         continue;
       }
     }
-    out.append(c, c.next());
+    out.append(c.until(c.next()));
   }
   return out;
 }

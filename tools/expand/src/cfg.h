@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tokens/token.h"
+#include "cursor.h"
 
 namespace iofwd::expand {
 
@@ -36,7 +36,8 @@ class CfgSet {
 // The item in [from, to) (its outer attributes first) configured; nothing
 // when a `#[cfg]` of the item itself is false. A predicate that does not
 // parse counts as true, leaving the attribute for the derive to see.
-std::optional<tokens::TokenStream> configure(tokens::Cursor from, tokens::Cursor to,
-                                             const CfgSet& cfg);
+// The result's texts stay where they were: it lives no longer than the
+// array that `from` walks.
+std::optional<text::TokenStream> configure(Cursor from, Cursor to, const CfgSet& cfg);
 
 }  // namespace iofwd::expand

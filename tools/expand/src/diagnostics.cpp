@@ -7,8 +7,8 @@
 namespace iofwd::expand {
 namespace {
 
-using tokens::LineColumn;
-using tokens::SpanData;
+using text::LineColumn;
+using text::SpanData;
 
 // The text of each line, line endings removed.
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -13,14 +13,14 @@
 #include <string_view>
 
 #include "run_derive.h"
-#include "tokens/source_map.h"
+#include "text/source_map.h"
 
 namespace iofwd::expand {
 
 struct SourceFile {
   std::string name;  // as shown after `-->`
   std::string_view text;
-  const tokens::SourceMap* map;
+  const text::SourceMap* map;
 };
 
 // The diagnostic as `error: …` lines, ending with an empty line. A span the

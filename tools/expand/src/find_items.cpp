@@ -4,14 +4,13 @@
 
 #include <utility>
 
+#include "cursor.h"
+
 namespace iofwd::expand {
 namespace {
 
-using tokens::Cursor;
-using tokens::Delimiter;
-using tokens::Span;
-using tokens::Token;
-using tokens::TokenStream;
+using text::TokenStream;
+using text::view;
 
 // An attribute `#[…]` as the two trees [from, to).
 struct Attr {
@@ -34,19 +33,19 @@ const Token* ahead(Cursor at, size_t n) {
 // spans, or 0. Their tokens become items only when the macro runs.
 size_t macro_length(Cursor at) {
   const Token& t = *at;
-  if (!t.is_ident()) return 0;
+  if (!is_ident(t)) return 0;
   const Token* bang = ahead(at, 1);
-  if (bang != nullptr && bang->is_punct('!') && bang->spacing == tokens::Spacing::Alone) {
+  if (bang != nullptr && is_punct(*bang, '!') && bang->spacing == IOFWD_ALONE) {
     const Token* body = ahead(at, 2);
-    if (body != nullptr && body->is_group()) return 3;
+    if (body != nullptr && is_group(*body)) return 3;
     const Token* name = body;
     body = ahead(at, 3);
-    if (name != nullptr && name->is_ident() && body != nullptr && body->is_group()) return 4;
+    if (name != nullptr && is_ident(*name) && body != nullptr && is_group(*body)) return 4;
     return 0;
   }
-  if (t.is_ident("macro") && bang != nullptr && bang->is_ident()) {
+  if (is_ident(t, "macro") && bang != nullptr && is_ident(*bang)) {
     size_t n = 2;
-    for (const Token* g = ahead(at, n); g != nullptr && g->is_group(); g = ahead(at, n)) ++n;
+    for (const Token* g = ahead(at, n); g != nullptr && is_group(*g); g = ahead(at, n)) ++n;
     return n;
   }
   return 0;
@@ -61,9 +60,9 @@ Cursor skip(Cursor c, size_t n) {
 // one: inner attributes belong to the enclosing item.
 std::vector<Attr> take_outer_attributes(Cursor& c) {
   std::vector<Attr> attrs;
-  while (!c.eof() && c->is_punct('#')) {
+  while (!c.eof() && is_punct(*c, '#')) {
     Cursor bracket = c.next();
-    if (bracket.eof() || !bracket->is_group(Delimiter::Bracket)) break;
+    if (bracket.eof() || !is_group(*bracket, IOFWD_BRACKET)) break;
     attrs.push_back(Attr{c, bracket.next()});
     c = bracket.next();
   }
@@ -72,9 +71,9 @@ std::vector<Attr> take_outer_attributes(Cursor& c) {
 
 // `pub`, `pub(crate)`, `pub(in path)`: moves `c` past it.
 void skip_visibility(Cursor& c) {
-  if (c.eof() || !c->is_ident("pub")) return;
+  if (c.eof() || !is_ident(*c, "pub")) return;
   c = c.next();
-  if (!c.eof() && c->is_group(Delimiter::Parenthesis)) c = c.next();
+  if (!c.eof() && is_group(*c, IOFWD_PARENTHESIS)) c = c.next();
 }
 
 // The end of an item whose name is just before `c`: after the first brace
@@ -87,14 +86,14 @@ std::optional<Cursor> item_end(Cursor c, bool semicolon_ends) {
   const Token* prev = nullptr;
   for (; !c.eof(); c = c.next()) {
     const Token& t = *c;
-    if (t.is_punct('<')) {
+    if (is_punct(t, '<')) {
       ++angles;
-    } else if (t.is_punct('>')) {
-      bool arrow = prev != nullptr && (prev->is_joint('-') || prev->is_joint('='));
+    } else if (is_punct(t, '>')) {
+      bool arrow = prev != nullptr && (is_joint(*prev, '-') || is_joint(*prev, '='));
       if (!arrow && angles > 0) --angles;
-    } else if (angles == 0 && t.is_group(Delimiter::Brace)) {
+    } else if (angles == 0 && is_group(t, IOFWD_BRACE)) {
       return c.next();
-    } else if (angles == 0 && t.is_punct(';')) {
+    } else if (angles == 0 && is_punct(t, ';')) {
       if (!semicolon_ends) return std::nullopt;
       return c.next();
     }
@@ -108,16 +107,15 @@ std::optional<Cursor> item_end(Cursor c, bool semicolon_ends) {
 struct Path {
   std::string text;
   std::string_view last;
-  Span start;
-  Span end;
+  uint32_t start = 0;
+  uint32_t end = 0;
 };
 
 std::optional<std::vector<Path>> derive_paths(const Attr& attr) {
   Cursor inside = attr.from.next().inner();
-  if (inside.eof() || !inside->is_ident("derive")) return std::nullopt;
+  if (inside.eof() || !is_ident(*inside, "derive")) return std::nullopt;
   Cursor list = inside.next();
-  if (list.eof() || !list->is_group(Delimiter::Parenthesis) || !list.next().eof())
-    return std::nullopt;
+  if (list.eof() || !is_group(*list, IOFWD_PARENTHESIS) || !list.next().eof()) return std::nullopt;
   std::vector<Path> paths;
   Cursor c = list.inner();
   while (!c.eof()) {
@@ -126,19 +124,19 @@ std::optional<std::vector<Path>> derive_paths(const Attr& attr) {
     path.start = c->span;
     bool ok = true;
     bool want_ident = true;
-    for (; !c.eof() && !c->is_punct(','); c = c.next()) {
+    for (; !c.eof() && !is_punct(*c, ','); c = c.next()) {
       const Token& t = *c;
       path.end = t.span;
       bool leading = path.text.empty();
-      if (t.is_joint(':') && (leading || !want_ident) && !c.next().eof() &&
-          c.next()->is_punct(':')) {
+      if (is_joint(t, ':') && (leading || !want_ident) && !c.next().eof() &&
+          is_punct(*c.next(), ':')) {
         c = c.next();
         path.end = c->span;
         path.text += "::";
         want_ident = true;
-      } else if (t.is_ident() && want_ident) {
-        path.text += t.text;
-        path.last = t.text;
+      } else if (is_ident(t) && want_ident) {
+        path.text += view(t);
+        path.last = view(t);
         want_ident = false;
       } else {
         ok = false;
@@ -154,14 +152,14 @@ std::optional<std::vector<Path>> derive_paths(const Attr& attr) {
 // fills `item` (but not its derives) and returns the item's end.
 std::optional<Cursor> match_item(Cursor c, Item& item) {
   skip_visibility(c);
-  if (c.eof() || !c->is_ident()) return std::nullopt;
+  if (c.eof() || !is_ident(*c)) return std::nullopt;
   const Token& keyword = *c;
   Cursor name = c.next();
-  if (name.eof() || !name->is_ident()) return std::nullopt;
-  bool is_struct = keyword.is_ident("struct");
-  if (!is_struct && !keyword.is_ident("enum") && !keyword.is_ident("union")) return std::nullopt;
-  item.keyword = keyword.text;
-  item.name = name->text;
+  if (name.eof() || !is_ident(*name)) return std::nullopt;
+  bool is_struct = is_ident(keyword, "struct");
+  if (!is_struct && !is_ident(keyword, "enum") && !is_ident(keyword, "union")) return std::nullopt;
+  item.keyword = view(keyword);
+  item.name = view(*name);
   item.name_span = name->span;
   return item_end(name.next(), is_struct);
 }
@@ -194,7 +192,7 @@ std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {
   std::vector<Item> items;
   // The rest of each level still to walk; the top is walked first, so items
   // come out in source order.
-  std::vector<Cursor> levels{file.cursor()};
+  std::vector<Cursor> levels{Cursor::of(file)};
   while (!levels.empty()) {
     Cursor c = levels.back();
     levels.pop_back();
@@ -203,14 +201,14 @@ std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {
         c = skip(c, n);
         continue;
       }
-      if (c->is_punct('#')) {
+      if (is_punct(*c, '#')) {
         Cursor after = c;
         std::vector<Attr> attrs = take_outer_attributes(after);
         if (attrs.empty()) {
           // `#!` and its `[…]`: an inner attribute, not walked into.
           c = c.next();
-          if (!c.eof() && c->is_punct('!')) c = c.next();
-          if (!c.eof() && c->is_group(Delimiter::Bracket)) c = c.next();
+          if (!c.eof() && is_punct(*c, '!')) c = c.next();
+          if (!c.eof() && is_group(*c, IOFWD_BRACKET)) c = c.next();
           continue;
         }
         Item item;
@@ -222,7 +220,7 @@ std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {
         std::optional<TokenStream> configured = configure(c, *end, cfg);
         c = *end;
         if (!configured) continue;
-        after = configured->cursor();
+        after = Cursor::of(*configured);
         attrs = take_outer_attributes(after);
         const Cursor item_end = Cursor(after.end(), after.end());
         std::vector<std::optional<std::vector<Path>>> derives;
@@ -235,16 +233,16 @@ std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {
             DeriveCall call{*trait, path.text, path.start, path.end, TokenStream()};
             for (size_t j = 0; j < attrs.size(); ++j) {
               if (j <= k && derives[j]) continue;
-              call.input.append(attrs[j].from, attrs[j].to);
+              append_owned(call.input, attrs[j].from.until(attrs[j].to));
             }
-            call.input.append(after, item_end);
+            append_owned(call.input, after.until(item_end));
             item.derives.push_back(std::move(call));
           }
         }
         if (!item.derives.empty()) items.push_back(std::move(item));
         continue;
       }
-      if (c->is_group()) {
+      if (is_group(*c)) {
         levels.push_back(c.next());
         c = c.inner();
         continue;

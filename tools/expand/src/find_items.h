@@ -10,13 +10,14 @@
 // whose tokens are not items until the macro runs. Anything else is skipped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cfg.h"
-#include "tokens/token.h"
+#include "text/token_stream.h"
 
 namespace iofwd::expand {
 
@@ -30,25 +31,26 @@ const char* trait_name(Trait trait);
 // span is the derive's call site), and its input.
 struct DeriveCall {
   Trait trait;
-  std::string path;  // as written, e.g. "io_forward::Read"
-  tokens::Span path_start;
-  tokens::Span path_end;
+  std::string path;     // as written, e.g. "io_forward::Read"
+  uint32_t path_start;  // span handles
+  uint32_t path_end;
   // What the compiler hands the derive: the item with every outer attribute
   // except this `#[derive]` and the ones before it, which the compiler has
-  // expanded already; later `#[derive]`s are still there.
-  tokens::TokenStream input;
+  // expanded already; later `#[derive]`s are still there. It owns its texts,
+  // so it outlives the lexed file.
+  text::TokenStream input;
 };
 
 struct Item {
   std::string keyword;  // "enum", "struct" or "union"
   std::string name;     // as written, a raw identifier with its "r#"
-  tokens::Span name_span;
+  uint32_t name_span;
   std::vector<DeriveCall> derives;  // in the order written
 };
 
 // The items of `file` that derive one of the four traits, in source order
 // (an item inside a `mod` comes where the `mod` is), each configured by
 // `cfg` first, as the compiler does before it looks for derives.
-std::vector<Item> find_items(const tokens::TokenStream& file, const CfgSet& cfg);
+std::vector<Item> find_items(const text::TokenStream& file, const CfgSet& cfg);
 
 }  // namespace iofwd::expand

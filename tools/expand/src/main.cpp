@@ -21,9 +21,9 @@
 #include "pretty.h"
 #include "run_derive.h"
 #include "rustfmt.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "token_compare.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
 
 #ifndef IOFWD_VERSION
 #error "IOFWD_VERSION must be defined by the build"
@@ -86,7 +86,7 @@ bool wanted(const Options& o, Trait trait) {
 // One derive's impls, under a comment that says what they are.
 struct Chunk {
   std::string header;
-  tokens::TokenStream tokens;
+  text::TokenStream tokens;
 };
 
 // Each chunk's header line, then its tokens as rustfmt or the built-in
@@ -94,17 +94,17 @@ struct Chunk {
 std::string format(const std::vector<Chunk>& chunks, bool use_rustfmt) {
   if (use_rustfmt) {
     std::string plain;
-    tokens::TokenStream all;
+    text::TokenStream all;
     for (const Chunk& c : chunks) {
       if (!plain.empty()) plain += "\n";
-      plain += c.header + "\n" + tokens::print(c.tokens) + "\n";
+      plain += c.header + "\n" + text::print(c.tokens) + "\n";
       all.append(c.tokens);
     }
     std::optional<std::string> formatted = run_rustfmt(plain);
     // rustfmt may drop or add a trailing comma; any other change to the
     // tokens would misstate what the derives generate.
     if (formatted) {
-      Result<tokens::TokenStream> relexed = tokens::lex(*formatted);
+      text::Result<text::TokenStream> relexed = text::lex(*formatted);
       CompareOptions options;
       options.ignore_trailing_commas = true;
       if (relexed && compare_tokens(all, *relexed, options).same) return *formatted;
@@ -119,15 +119,15 @@ std::string format(const std::vector<Chunk>& chunks, bool use_rustfmt) {
 }
 
 int run(const Options& o) {
-  std::string text;
-  if (!read_input(o.input, text)) return kUsageError;
-  SourceFile file{o.input == "-" ? "<stdin>" : o.input, text, nullptr};
-  tokens::SourceMap map;
+  std::string source;
+  if (!read_input(o.input, source)) return kUsageError;
+  SourceFile file{o.input == "-" ? "<stdin>" : o.input, source, nullptr};
+  text::SourceMap map;
   file.map = &map;
 
-  Result<tokens::TokenStream> lexed = tokens::lex(text, &map);
+  text::Result<text::TokenStream> lexed = text::lex(source, &map);
   if (!lexed) {
-    for (const Message& m : lexed.error().messages())
+    for (const text::Message& m : lexed.error().messages())
       std::fputs(render(file, Diagnostic{m.text, m.start, m.end, ""}).c_str(), stderr);
     return kReported;
   }
@@ -148,10 +148,10 @@ int run(const Options& o) {
       Expansion e = run_derive(call);
       for (const Diagnostic& d : e.errors) {
         any_error = true;
-        if (seen.emplace(d.message, d.start.id, d.end.id, d.help).second) errors += render(file, d);
+        if (seen.emplace(d.message, d.start, d.end, d.help).second) errors += render(file, d);
       }
       if (!e.tokens.empty()) {
-        const tokens::SpanData* at = map.lookup(item.name_span);
+        const text::SpanData* at = map.lookup(item.name_span);
         std::string line = at ? std::to_string(at->start.line) : "?";
         chunks.push_back(Chunk{"// " + call.path + " for " + item.name + " (line " + line + ")",
                                std::move(e.tokens)});

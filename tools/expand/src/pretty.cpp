@@ -6,16 +6,28 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/printer.h"
+#include "text/printer.h"
 
 namespace iofwd::expand {
 namespace {
 
-using tokens::Delimiter;
-using tokens::Kind;
-using tokens::Spacing;
-using tokens::Token;
-using tokens::TokenStream;
+using text::TokenStream;
+using text::view;
+
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+
+Delimiter delimiter_of(const Token& group) {
+  switch (group.delimiter) {
+    case IOFWD_PARENTHESIS:
+      return Delimiter::Parenthesis;
+    case IOFWD_BRACE:
+      return Delimiter::Brace;
+    case IOFWD_BRACKET:
+      return Delimiter::Bracket;
+    default:
+      return Delimiter::None;
+  }
+}
 
 enum class AtomKind { Word, Op, Open, Close };
 
@@ -91,41 +103,42 @@ std::vector<Atom> atomize(const TokenStream& stream) {
     close_finished(t);
     const Token* level_end = open.empty() ? end : open.back().end;
     switch (t->kind) {
-      case Kind::Group: {
-        open.push_back(Open{t + 1 + t->size, t->delimiter});
-        if (t->delimiter != Delimiter::None) {
+      case IOFWD_GROUP: {
+        open.push_back(Open{t + 1 + t->size, delimiter_of(*t)});
+        if (delimiter_of(*t) != Delimiter::None) {
           Atom a{AtomKind::Open, ""};
-          a.delimiter = t->delimiter;
+          a.delimiter = delimiter_of(*t);
           a.empty = t->size == 0;
           atoms.push_back(a);
         }
         ++t;
         break;
       }
-      case Kind::Ident:
-      case Kind::Literal: {
+      case IOFWD_IDENT:
+      case IOFWD_LITERAL: {
         Atom a{AtomKind::Word, ""};
-        if (t->is_literal()) {
-          tokens::append_literal_source(a.text, t->text);
+        if (is_literal(*t)) {
+          text::append_literal_source(a.text, view(*t));
         } else {
-          a.text = t->text.str();
-          a.keyword = is_keyword(t->text);
+          a.text = view(*t);
+          a.keyword = is_keyword(view(*t));
         }
         atoms.push_back(std::move(a));
         ++t;
         break;
       }
-      case Kind::Punct: {
-        if (t->is_joint('\'') && t + 1 != level_end && t[1].is_ident()) {
-          atoms.push_back(Atom{AtomKind::Word, "'" + t[1].text});
+      case IOFWD_PUNCT:
+      default: {
+        if (is_joint(*t, '\'') && t + 1 != level_end && is_ident(t[1])) {
+          atoms.push_back(Atom{AtomKind::Word, "'" + std::string(view(t[1]))});
           t += 2;
           break;
         }
-        std::string run(1, t->punct);
-        while (t->spacing == Spacing::Joint && t + 1 != level_end && t[1].is_punct() &&
-               !(t[1].is_joint('\'') && t + 2 != level_end && t[2].is_ident())) {
+        std::string run(1, static_cast<char>(t->punct));
+        while (t->spacing == IOFWD_JOINT && t + 1 != level_end && is_punct(t[1]) &&
+               !(is_joint(t[1], '\'') && t + 2 != level_end && is_ident(t[2]))) {
           ++t;
-          run += t->punct;
+          run += static_cast<char>(t->punct);
         }
         ++t;
         push_ops(atoms, run);

@@ -9,11 +9,11 @@
 
 #include <string>
 
-#include "tokens/token.h"
+#include "text/token_stream.h"
 
 namespace iofwd::expand {
 
 // The stream laid out as lines, each ending with a newline.
-std::string pretty_print(const tokens::TokenStream& stream);
+std::string pretty_print(const text::TokenStream& stream);
 
 }  // namespace iofwd::expand

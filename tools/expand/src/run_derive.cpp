@@ -4,20 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bridge/host_stream.h"
-#include "io_traits.h"
-#include "tokens/unicode.h"
+#include "cursor.h"
+#include "io_forward/abi.h"
+#include "text/unicode.h"
 
 namespace iofwd::expand {
 namespace {
 
-using tokens::Delimiter;
-using tokens::Kind;
-using tokens::Span;
-using tokens::Token;
-using tokens::TokenStream;
+using text::view;
 
-using EntryPoint = void (*)(const iofwd_stream*, iofwd_output*);
+using EntryPoint = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
 EntryPoint entry_point(Trait trait) {
   switch (trait) {
@@ -35,20 +31,20 @@ EntryPoint entry_point(Trait trait) {
 
 // `::core::compile_error! { "message" }` at `c`: its message, the span of its
 // first token and of its brace group, and the cursor after it.
-bool take_compile_error(tokens::Cursor& c, Diagnostic& out) {
+bool take_compile_error(Cursor& c, Diagnostic& out) {
   static const char* const kShape[] = {":", ":", "core", ":", ":", "compile_error", "!"};
-  tokens::Cursor at = c;
-  Span start = at->span;
+  Cursor at = c;
+  uint32_t start = at->span;
   for (const char* want : kShape) {
     if (at.eof()) return false;
-    bool ok = want[1] == '\0' ? at->is_punct(want[0]) : at->is_ident(want);
+    bool ok = want[1] == '\0' ? is_punct(*at, want[0]) : is_ident(*at, want);
     if (!ok) return false;
     at = at.next();
   }
-  if (at.eof() || !at->is_group()) return false;
-  tokens::Cursor inside = at.inner();
-  if (inside.eof() || !inside->is_literal() || !inside.next().eof()) return false;
-  out.message = string_value(inside->text.str());
+  if (at.eof() || !is_group(*at)) return false;
+  Cursor inside = at.inner();
+  if (inside.eof() || !is_literal(*inside) || !inside.next().eof()) return false;
+  out.message = string_value(std::string(view(*inside)));
   out.start = start;
   out.end = at->span;
   c = at.next();
@@ -109,7 +105,7 @@ std::string string_value(const std::string& literal) {
           for (size_t j = i + 2; j < close; ++j) {
             if (hex_value(body[j]) >= 0) c = c * 16 + static_cast<uint32_t>(hex_value(body[j]));
           }
-          tokens::append_utf8(out, static_cast<char32_t>(c));
+          text::append_utf8(out, static_cast<char32_t>(c));
           i = close;
         }
         break;
@@ -129,10 +125,8 @@ std::string string_value(const std::string& literal) {
 }
 
 Expansion run_derive(const DeriveCall& call) {
-  bridge::HostStream flat = bridge::to_host(call.input);
-  iofwd_stream input = flat.view();
   iofwd_output output{};
-  entry_point(call.trait)(&input, &output);
+  entry_point(call.trait)(call.input.tokens().data(), call.input.size(), &output);
 
   Expansion result;
   if (output.abort_message != nullptr) {
@@ -142,26 +136,25 @@ Expansion run_derive(const DeriveCall& call) {
     iofwd_output_free(&output);
     return result;
   }
-  TokenStream produced = bridge::from_host(output.stream, "output");
-  iofwd_output_free(&output);
-
-  // Compile errors are taken out; everything else is what the derive added.
-  tokens::Cursor c = produced.cursor();
-  tokens::Cursor kept_from = c;
+  // Compile errors are taken out; everything else is what the derive added,
+  // copied out of the output before it is freed.
+  Cursor c(output.tokens, output.tokens + output.len);
+  Cursor kept_from = c;
   while (!c.eof()) {
-    tokens::Cursor before = c;
+    Cursor before = c;
     Diagnostic d;
     if (take_compile_error(c, d)) {
-      result.tokens.append(kept_from, before);
-      if (d.start.is_call_site()) d.start = call.path_start;
-      if (d.end.is_call_site()) d.end = call.path_end;
+      append_owned(result.tokens, kept_from.until(before));
+      if (d.start == 0) d.start = call.path_start;
+      if (d.end == 0) d.end = call.path_end;
       result.errors.push_back(std::move(d));
       kept_from = c;
     } else {
       c = c.next();
     }
   }
-  result.tokens.append(kept_from, c);
+  append_owned(result.tokens, kept_from.until(c));
+  iofwd_output_free(&output);
   return result;
 }
 

@@ -1,6 +1,6 @@
-// Running one derive the way the compiler does: the input flattened into the
-// C ABI's arrays, handed to the same entry point that the proc-macro crate
-// calls (derives/src/io_traits.h), and the result read back.
+// Running one derive the way the compiler does: the input's tokens handed as
+// they are to the same C entry point that the proc-macro crate calls
+// (io_forward/abi.h), and the result read back.
 //
 // Spans cross the boundary as the lexer's SourceMap handles, so every token
 // the engine copies from the input still says where it came from. The
@@ -8,11 +8,12 @@
 // ranges, as the compiler reads `compile_error!` invocations.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "find_items.h"
-#include "tokens/token.h"
+#include "text/token_stream.h"
 
 namespace iofwd::expand {
 
@@ -20,13 +21,15 @@ namespace iofwd::expand {
 // start of `start` to the end of `end`, plus an optional `= help:` line.
 struct Diagnostic {
   std::string message;
-  tokens::Span start;
-  tokens::Span end;
+  uint32_t start;  // span handles
+  uint32_t end;
   std::string help;
 };
 
 struct Expansion {
-  tokens::TokenStream tokens;  // what the derive added, its compile errors taken out
+  // What the derive added, its compile errors taken out; it owns its texts,
+  // so it outlives the derive's output.
+  text::TokenStream tokens;
   std::vector<Diagnostic> errors;
 };
 

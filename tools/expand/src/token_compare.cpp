@@ -7,9 +7,8 @@
 namespace iofwd::expand {
 namespace {
 
-using tokens::Kind;
-using tokens::Token;
-using tokens::TokenStream;
+using text::TokenStream;
+using text::view;
 
 // One entry of the sequence that is compared: a token, or the end of a group.
 struct Entry {
@@ -31,12 +30,12 @@ std::vector<Entry> entries(const TokenStream& s, CompareOptions options) {
       open.pop_back();
     }
     if (t == end) break;
-    if (options.ignore_trailing_commas && t->is_punct(',')) {
+    if (options.ignore_trailing_commas && is_punct(*t, ',')) {
       const bool last = open.empty() ? t + 1 == end : open.back().end == t + 1;
-      if (last || (t + 1 != end && t[1].is_group(tokens::Delimiter::Brace))) continue;
+      if (last || (t + 1 != end && is_group(t[1], IOFWD_BRACE))) continue;
     }
-    if (t->is_group()) {
-      bool visible = !(options.ignore_invisible_groups && t->is_group(tokens::Delimiter::None));
+    if (is_group(*t)) {
+      bool visible = !(options.ignore_invisible_groups && is_group(*t, IOFWD_NONE));
       open.push_back(Open{t + 1 + t->size, visible});
       if (!visible) continue;
     }
@@ -46,7 +45,7 @@ std::vector<Entry> entries(const TokenStream& s, CompareOptions options) {
 }
 
 std::string_view ident_text(const Token& t, bool ignore_raw_prefix) {
-  std::string_view text = t.text;
+  std::string_view text = view(t);
   if (ignore_raw_prefix && text.substr(0, 2) == "r#") text.remove_prefix(2);
   return text;
 }
@@ -57,14 +56,14 @@ bool same(const Entry& a, const Entry& b, CompareOptions options) {
   const Token& y = *b.token;
   if (x.kind != y.kind) return false;
   switch (x.kind) {
-    case Kind::Group:
+    case IOFWD_GROUP:
       return x.delimiter == y.delimiter;
-    case Kind::Punct:
+    case IOFWD_PUNCT:
       return x.punct == y.punct;
-    case Kind::Ident:
+    case IOFWD_IDENT:
       return ident_text(x, options.ignore_raw_prefix) == ident_text(y, options.ignore_raw_prefix);
-    case Kind::Literal:
-      return x.text == y.text;
+    case IOFWD_LITERAL:
+      return view(x) == view(y);
   }
   return false;
 }
@@ -73,17 +72,17 @@ std::string describe(const Entry& e, CompareOptions options) {
   if (e.token == nullptr) return "<end of group>";
   const Token& t = *e.token;
   switch (t.kind) {
-    case Kind::Group:
-      return t.delimiter == tokens::Delimiter::Parenthesis ? "("
-             : t.delimiter == tokens::Delimiter::Bracket   ? "["
-             : t.delimiter == tokens::Delimiter::Brace     ? "{"
-                                                           : "<invisible group>";
-    case Kind::Punct:
-      return std::string(1, t.punct);
-    case Kind::Ident:
+    case IOFWD_GROUP:
+      return t.delimiter == IOFWD_PARENTHESIS ? "("
+             : t.delimiter == IOFWD_BRACKET   ? "["
+             : t.delimiter == IOFWD_BRACE     ? "{"
+                                              : "<invisible group>";
+    case IOFWD_PUNCT:
+      return std::string(1, static_cast<char>(t.punct));
+    case IOFWD_IDENT:
       return std::string(ident_text(t, options.ignore_raw_prefix));
     default:
-      return t.text.str();
+      return std::string(view(t));
   }
 }
 

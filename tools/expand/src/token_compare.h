@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tokens/token.h"
+#include "text/token_stream.h"
 
 namespace iofwd::expand {
 
@@ -34,9 +34,9 @@ struct CompareOptions {
 // The stream as one line of text, a space between every two tokens and `»`
 // for the end of a group, under the same rules as compare_tokens: two streams
 // compare the same exactly when their texts are equal.
-std::string canonical_text(const tokens::TokenStream& stream, CompareOptions options);
+std::string canonical_text(const text::TokenStream& stream, CompareOptions options);
 
-TokenDifference compare_tokens(const tokens::TokenStream& left, const tokens::TokenStream& right,
+TokenDifference compare_tokens(const text::TokenStream& left, const text::TokenStream& right,
                                CompareOptions options);
 
 }  // namespace iofwd::expand

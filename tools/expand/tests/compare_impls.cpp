@@ -18,14 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "cursor.h"
+#include "text/lexer.h"
 #include "token_compare.h"
-#include "tokens/lexer.h"
 
 namespace {
 
-using iofwd::tokens::Cursor;
-using iofwd::tokens::Delimiter;
-using iofwd::tokens::TokenStream;
+using iofwd::is_group;
+using iofwd::is_ident;
+using iofwd::is_joint;
+using iofwd::is_punct;
+using iofwd::Token;
+using iofwd::expand::Cursor;
+using iofwd::text::TokenStream;
 
 bool read_file(const char* path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -40,12 +45,13 @@ bool read_file(const char* path, std::string& out) {
 // group outside angle brackets.
 Cursor impl_end(Cursor c) {
   int angles = 0;
-  const iofwd::tokens::Token* prev = nullptr;
+  const Token* prev = nullptr;
   for (; !c.eof(); c = c.next()) {
-    if (c->is_punct('<')) ++angles;
-    if (c->is_punct('>') && !(prev && (prev->is_joint('-') || prev->is_joint('='))) && angles > 0)
+    if (is_punct(*c, '<')) ++angles;
+    if (is_punct(*c, '>') && !(prev && (is_joint(*prev, '-') || is_joint(*prev, '='))) &&
+        angles > 0)
       --angles;
-    if (angles == 0 && c->is_group(Delimiter::Brace)) return c.next();
+    if (angles == 0 && is_group(*c, IOFWD_BRACE)) return c.next();
     prev = &*c;
   }
   return c;
@@ -58,17 +64,17 @@ bool is_io_impl(Cursor from, Cursor to) {
     Cursor at = c;
     bool ok = true;
     for (const char* want : kPath) {
-      if (at == to || at.eof() || !(want[1] ? at->is_ident(want) : at->is_punct(want[0]))) {
+      if (at == to || at.eof() || !(want[1] ? is_ident(*at, want) : is_punct(*at, want[0]))) {
         ok = false;
         break;
       }
       at = at.next();
     }
-    if (!ok || at == to || at.eof() || !at->is_ident()) continue;
-    std::string_view name = at->text;
+    if (!ok || at == to || at.eof() || !is_ident(*at)) continue;
+    std::string_view name = iofwd::text::view(*at);
     Cursor after = at.next();
     if ((name == "Read" || name == "Write" || name == "Seek" || name == "BufRead") && after != to &&
-        !after.eof() && after->is_ident("for"))
+        !after.eof() && is_ident(*after, "for"))
       return true;
   }
   return false;
@@ -77,7 +83,7 @@ bool is_io_impl(Cursor from, Cursor to) {
 // Every impl item, with its outer attributes, on any level outside macro bodies.
 std::vector<TokenStream> impls(const TokenStream& file, bool io_only) {
   std::vector<TokenStream> out;
-  std::vector<Cursor> levels{file.cursor()};
+  std::vector<Cursor> levels{Cursor::of(file)};
   while (!levels.empty()) {
     Cursor c = levels.back();
     levels.pop_back();
@@ -86,30 +92,30 @@ std::vector<TokenStream> impls(const TokenStream& file, bool io_only) {
       Cursor start = c;
       // Outer attributes, then `unsafe`? `impl`.
       Cursor at = c;
-      while (!at.eof() && at->is_punct('#') && !at.next().eof() &&
-             at.next()->is_group(Delimiter::Bracket))
+      while (!at.eof() && is_punct(*at, '#') && !at.next().eof() &&
+             is_group(*at.next(), IOFWD_BRACKET))
         at = at.next().next();
-      if (!at.eof() && at->is_ident("unsafe")) at = at.next();
-      if (item_start && !at.eof() && at->is_ident("impl")) {
+      if (!at.eof() && is_ident(*at, "unsafe")) at = at.next();
+      if (item_start && !at.eof() && is_ident(*at, "impl")) {
         Cursor end = impl_end(at);
         if (!io_only || is_io_impl(at, end)) {
           TokenStream one;
-          one.append(start, end);
+          one.append(start.until(end));
           out.push_back(std::move(one));
         }
         c = end;
         continue;
       }
-      if (c->is_ident() && !c.next().eof() && c.next()->is_punct('!')) {
+      if (is_ident(*c) && !c.next().eof() && is_punct(*c.next(), '!')) {
         // A macro's body is no item.
         c = c.next().next();
-        while (!c.eof() && !c->is_group()) c = c.next();
+        while (!c.eof() && !is_group(*c)) c = c.next();
         if (!c.eof()) c = c.next();
         item_start = false;
         continue;
       }
-      item_start = c->is_punct(';') || c->is_group(Delimiter::Brace);
-      if (c->is_group()) {
+      item_start = is_punct(*c, ';') || is_group(*c, IOFWD_BRACE);
+      if (is_group(*c)) {
         levels.push_back(c.next());
         c = c.inner();
         item_start = true;
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "compare_impls: cannot read %s\n", argv[i + 1]);
       return 2;
     }
-    iofwd::Result<TokenStream> lexed = iofwd::tokens::lex(texts[i]);
+    iofwd::text::Result<TokenStream> lexed = iofwd::text::lex(texts[i]);
     if (!lexed) {
       std::fprintf(stderr, "compare_impls: %s does not lex: %s\n", argv[i + 1],
                    lexed.error().first().text.c_str());

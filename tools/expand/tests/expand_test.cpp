@@ -10,17 +10,17 @@
 #include "options.h"
 #include "pretty.h"
 #include "run_derive.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "token_compare.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
 
 namespace iofwd::expand {
 namespace {
 
-tokens::TokenStream lex_ok(const std::string& text) {
-  Result<tokens::TokenStream> r = tokens::lex(text);
-  EXPECT_TRUE(r.ok()) << text;
-  return r ? std::move(r).value() : tokens::TokenStream();
+text::TokenStream lex_ok(const std::string& source) {
+  text::Result<text::TokenStream> r = text::lex(source);
+  EXPECT_TRUE(r.ok()) << source;
+  return r ? std::move(r).value() : text::TokenStream();
 }
 
 // "Trait Name: input" per derive, the input printed and lexed again so that
@@ -30,13 +30,13 @@ std::vector<std::string> found(const std::string& source) {
   for (const Item& item : find_items(lex_ok(source), CfgSet::host())) {
     for (const DeriveCall& call : item.derives) {
       out.push_back(std::string(trait_name(call.trait)) + " " + item.name + ": " +
-                    tokens::print(call.input));
+                    text::print(call.input));
     }
   }
   return out;
 }
 
-std::string normalized(const std::string& text) { return tokens::print(lex_ok(text)); }
+std::string normalized(const std::string& source) { return text::print(lex_ok(source)); }
 
 struct FindCase {
   const char* name;
@@ -100,18 +100,18 @@ TEST(FindItems, FindsTheItemsAndTheirInputs) {
 }
 
 TEST(FindItems, InputKeepsTheSourceSpans) {
-  tokens::SourceMap map;
-  Result<tokens::TokenStream> file = tokens::lex("#[derive(Read)]\nenum E { A(u8) }", &map);
+  text::SourceMap map;
+  text::Result<text::TokenStream> file = text::lex("#[derive(Read)]\nenum E { A(u8) }", &map);
   ASSERT_TRUE(file.ok());
   std::vector<Item> items = find_items(*file, CfgSet::host());
   ASSERT_EQ(items.size(), 1u);
   const DeriveCall& call = items[0].derives[0];
-  const tokens::SpanData* first = map.lookup(call.input.tokens()[0].span);
+  const text::SpanData* first = map.lookup(call.input.tokens()[0].span);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->start, (tokens::LineColumn{2, 1}));
-  const tokens::SpanData* path = map.lookup(call.path_start);
+  EXPECT_EQ(first->start, (text::LineColumn{2, 1}));
+  const text::SpanData* path = map.lookup(call.path_start);
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->start, (tokens::LineColumn{1, 10}));
+  EXPECT_EQ(path->start, (text::LineColumn{1, 10}));
 }
 
 // Inputs whose layout must keep every token, spacing aside.
@@ -125,9 +125,9 @@ const char* const kRoundTrips[] = {
 };
 
 TEST(Pretty, KeepsEveryToken) {
-  for (const char* text : kRoundTrips) {
-    SCOPED_TRACE(text);
-    tokens::TokenStream in = lex_ok(text);
+  for (const char* source : kRoundTrips) {
+    SCOPED_TRACE(source);
+    text::TokenStream in = lex_ok(source);
     std::string laid_out = pretty_print(in);
     TokenDifference d = compare_tokens(in, lex_ok(laid_out), CompareOptions{});
     EXPECT_TRUE(d.same) << laid_out << "\nparts at: " << d.left << "\n      vs: " << d.right;

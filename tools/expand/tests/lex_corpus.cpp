@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tokens/lexer.h"
-#include "tokens/source_map.h"
+#include "text/lexer.h"
+#include "text/source_map.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +54,12 @@ void lex_file(const fs::path& path, Tally& tally) {
     return;
   }
   const std::string source = text.str();
-  iofwd::tokens::SourceMap map;
-  iofwd::Result<iofwd::tokens::TokenStream> lexed = iofwd::tokens::lex(source, &map);
+  iofwd::text::SourceMap map;
+  iofwd::text::Result<iofwd::text::TokenStream> lexed = iofwd::text::lex(source, &map);
   if (lexed) return;
-  const iofwd::Message& m = lexed.error().first();
+  const iofwd::text::Message& m = lexed.error().first();
   std::string where = path.string();
-  if (const iofwd::tokens::SpanData* d = map.lookup(m.start)) {
+  if (const iofwd::text::SpanData* d = map.lookup(m.start)) {
     where += ":" + std::to_string(d->start.line) + ":" + std::to_string(d->start.column);
   }
   tally.rejected.push_back(where + ": " + m.text);
