@@ -29,12 +29,12 @@ mod abi_constants {
             if digits.is_empty() {
                 panic!("{}: cannot read `{}`", header.display(), line);
             }
-            rust.push_str(&format!("const {}: u8 = {};\n", name, digits));
+            rust.push_str(&format!("#[allow(dead_code)]\npub(crate) const {}: u8 = {};\n", name, digits));
             found += 1;
         }
-        // The version and the four kinds, four delimiters and two spacings.
-        if found != 11 {
-            panic!("{}: found {} ABI constants, expected 11", header.display(), found);
+        // At least the version, four kinds, four delimiters and two spacings.
+        if found < 11 || !rust.contains("IOFWD_ABI_VERSION") {
+            panic!("{}: found {} ABI constants, expected more", header.display(), found);
         }
         let path = out_dir.join("iofwd_abi.rs");
         fs::write(&path, rust).unwrap_or_else(|e| panic!("cannot write {}: {}", path.display(), e));

@@ -307,6 +307,32 @@ extern "C" {
         len: usize,
         out: *mut bridge::RawOutput,
     );
+    fn iofwd_derive_async(
+        which: u32,
+        tokens: *const bridge::RawToken,
+        len: usize,
+        out: *mut bridge::RawOutput,
+    );
+}
+
+/// The async derives' traits, in the order of their entry points below.
+const ASYNC: [u8; 8] = [
+    bridge::IOFWD_TOKIO_ASYNC_READ,
+    bridge::IOFWD_TOKIO_ASYNC_WRITE,
+    bridge::IOFWD_TOKIO_ASYNC_BUF_READ,
+    bridge::IOFWD_TOKIO_ASYNC_SEEK,
+    bridge::IOFWD_FUTURES_ASYNC_READ,
+    bridge::IOFWD_FUTURES_ASYNC_WRITE,
+    bridge::IOFWD_FUTURES_ASYNC_BUF_READ,
+    bridge::IOFWD_FUTURES_ASYNC_SEEK,
+];
+
+/// Runs the async derive `which` (`iofwd_async_trait`).
+fn derive_async(which: u8, input: TokenStream) -> TokenStream {
+    // SAFETY: as for `derive_read`.
+    bridge::expand(input, |tokens, len, out| unsafe {
+        iofwd_derive_async(u32::from(which), tokens, len, out)
+    })
 }
 
 /// Implements [`std::io::Read`] for the enum by forwarding `read`,
@@ -474,4 +500,79 @@ pub fn derive_buf_read(input: TokenStream) -> TokenStream {
     bridge::expand(input, |tokens, len, out| unsafe {
         iofwd_derive_buf_read(tokens, len, out)
     })
+}
+
+/// Implements tokio's [`AsyncRead`](https://docs.rs/tokio/1/tokio/io/trait.AsyncRead.html)
+/// (`::tokio::io::AsyncRead`) for the enum by forwarding `poll_read` to the
+/// active variant's value. For futures-io's trait, derive
+/// [`FuturesAsyncRead`](macro@FuturesAsyncRead).
+///
+/// The crate using the derive must depend on tokio 1 (no feature needed), or
+/// name where it reaches it with `#[io_forward(tokio = "path")]`. Every
+/// wrapped type must be `Unpin`; put one that is not in a `Pin<Box<T>>` (see
+/// [the crate docs](crate#async-io)).
+#[proc_macro_derive(AsyncRead, attributes(io_forward))]
+pub fn derive_async_read(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[0], input)
+}
+
+/// Implements tokio's `AsyncWrite` for the enum by forwarding `poll_write`,
+/// `poll_flush`, `poll_shutdown`, `poll_write_vectored` and
+/// `is_write_vectored` to the active variant's value. For futures-io's
+/// trait, derive [`FuturesAsyncWrite`](macro@FuturesAsyncWrite).
+#[proc_macro_derive(AsyncWrite, attributes(io_forward))]
+pub fn derive_async_write(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[1], input)
+}
+
+/// Implements tokio's `AsyncBufRead` for the enum by forwarding
+/// `poll_fill_buf` and `consume` to the active variant's value. It requires
+/// `AsyncRead`: derive both. For futures-io's trait, derive
+/// [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead).
+#[proc_macro_derive(AsyncBufRead, attributes(io_forward))]
+pub fn derive_async_buf_read(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[2], input)
+}
+
+/// Implements tokio's `AsyncSeek` for the enum by forwarding `start_seek`
+/// and `poll_complete` to the active variant's value. For futures-io's
+/// trait, derive [`FuturesAsyncSeek`](macro@FuturesAsyncSeek).
+#[proc_macro_derive(AsyncSeek, attributes(io_forward))]
+pub fn derive_async_seek(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[3], input)
+}
+
+/// Implements futures-io's `AsyncRead` (`::futures_io::AsyncRead`, the trait
+/// that futures, async-std and smol use) for the enum by forwarding
+/// `poll_read` and `poll_read_vectored` to the active variant's value.
+///
+/// The crate using the derive must depend on futures-io 0.3, or name where
+/// it reaches it with `#[io_forward(futures_io = "path")]` (for example
+/// `"futures"` or `"futures::io"`, which re-export the traits).
+#[proc_macro_derive(FuturesAsyncRead, attributes(io_forward))]
+pub fn derive_futures_async_read(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[4], input)
+}
+
+/// Implements futures-io's `AsyncWrite` for the enum by forwarding
+/// `poll_write`, `poll_write_vectored`, `poll_flush` and `poll_close` to the
+/// active variant's value.
+#[proc_macro_derive(FuturesAsyncWrite, attributes(io_forward))]
+pub fn derive_futures_async_write(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[5], input)
+}
+
+/// Implements futures-io's `AsyncBufRead` for the enum by forwarding
+/// `poll_fill_buf` and `consume` to the active variant's value. It requires
+/// `AsyncRead`: derive [`FuturesAsyncRead`](macro@FuturesAsyncRead) too.
+#[proc_macro_derive(FuturesAsyncBufRead, attributes(io_forward))]
+pub fn derive_futures_async_buf_read(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[6], input)
+}
+
+/// Implements futures-io's `AsyncSeek` for the enum by forwarding
+/// `poll_seek` to the active variant's value.
+#[proc_macro_derive(FuturesAsyncSeek, attributes(io_forward))]
+pub fn derive_futures_async_seek(input: TokenStream) -> TokenStream {
+    derive_async(ASYNC[7], input)
 }

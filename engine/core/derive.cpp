@@ -201,6 +201,10 @@ void parse_input(Derive* d, ExpansionStep step, const void* context) {
   step(d, data, context);
 }
 
+void abort_output(iofwd_output* out, const char* message) {
+  if (out != nullptr) publish_static_abort(out, message, std::strlen(message));
+}
+
 void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
                 iofwd_output* out) {
   if (out == nullptr) return;

@@ -45,5 +45,9 @@ void to_compile_error(Derive* d, const Error& error);
 void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
                 iofwd_output* out);
 
+// Fills `out` with an abort whose static `message` is all there is: for a
+// caller's fault found before a derive starts.
+void abort_output(iofwd_output* out, const char* message);
+
 }  // namespace detail
 }  // namespace iofwd

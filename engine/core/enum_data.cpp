@@ -45,9 +45,8 @@ Error variant_error(const char* message, const Variant& v) {
 }
 
 // field: attrs visibility ( ident `:` )? type
-bool parse_field(Parser* p, bool named, Range* ty) {
-  Range attrs;
-  if (!parse_outer_attributes(p, &attrs)) return false;
+bool parse_field(Parser* p, bool named, Range* attrs, Range* ty) {
+  if (!parse_outer_attributes(p, attrs)) return false;
   parse_visibility(p);
   if (named) {
     if (!peek_ident(*p)) return fail_expected(p, "identifier");
@@ -67,9 +66,13 @@ bool parse_fields(Parser* p, Variant* v) {
   Parser in = inner(*p);
   bump(p);
   while (!at_end(in)) {
+    Range attrs;
     Range ty;
-    if (!parse_field(&in, named, &ty)) return false;
-    if (v->n_fields++ == 0) v->first_field_type = ty;
+    if (!parse_field(&in, named, &attrs, &ty)) return false;
+    if (v->n_fields++ == 0) {
+      v->first_field_attrs = attrs;
+      v->first_field_type = ty;
+    }
     if (!peek_punct(in, ',')) break;
     bump(&in);
   }

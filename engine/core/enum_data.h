@@ -21,6 +21,7 @@ struct Variant {
   FieldsKind fields_kind;
   const Token* fields;  // the parenthesis or brace group; null for a unit variant
   uint32_t n_fields;
+  Range first_field_attrs;
   Range first_field_type;
   const Token* eq;     // `=` of a discriminant
   Range discriminant;  // the discriminant's expression

@@ -118,7 +118,8 @@ bool insert_bounded(Arena* arena, BoundedTypes* set, Range ty, size_t capacity) 
   if (set->slots == nullptr) {
     size_t n = 16;
     while (n < capacity * 2) n *= 2;
-    set->slots = static_cast<BoundedTypes::Slot*>(arena_alloc(arena, n * sizeof(BoundedTypes::Slot)));
+    set->slots =
+        static_cast<BoundedTypes::Slot*>(arena_alloc(arena, n * sizeof(BoundedTypes::Slot)));
     // Without memory for the set, every type counts as new: at worst a
     // bound is written twice, and the derive reports the lack of memory.
     if (set->slots == nullptr) return true;
@@ -141,8 +142,8 @@ bool insert_bounded(Arena* arena, BoundedTypes* set, Range ty, size_t capacity) 
 // which would then bound `fn(&'a T)` for every `'a` instead of the type
 // itself; in parentheses it stays one type.
 void write_bounded_type(TokenBuf* out, Range ty) {
-  const bool higher_ranked = ty.end - ty.begin >= 2 && is_ident(ty.begin[0], "for") &&
-                             is_punct(ty.begin[1], '<');
+  const bool higher_ranked =
+      ty.end - ty.begin >= 2 && is_ident(ty.begin[0], "for") && is_punct(ty.begin[1], '<');
   if (!higher_ranked) {
     buf_copy(out, ty);
     return;
@@ -170,7 +171,9 @@ Scratch bounded_type_run(const TokenBuf* out, Range ty) {
 }
 
 // `ty: trait_path` (with `+ extra` when the spec asks for one), or
-// `ty: extra` alone for a type that the trait's bound skips.
+// `ty: extra` alone for a type that the trait's bound skips. That last one
+// carries the type's span, so that rustc, when the type does not meet it,
+// marks the type in the user's enum rather than the derive.
 void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait) {
   const Range extra = impl.spec.extra_bound;
   if (!with_trait && is_empty(extra)) return;
@@ -179,9 +182,19 @@ void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait
   if (with_trait && !is_empty(extra)) {
     const Range holes[] = {bounded.run(), impl.trait_path.run(), extra};
     buf_expand(impl.out, fixed::range(kPlusBound), holes, 3);
-  } else {
-    const Range holes[] = {bounded.run(), with_trait ? impl.trait_path.run() : extra};
+  } else if (with_trait) {
+    const Range holes[] = {bounded.run(), impl.trait_path.run()};
     buf_expand(impl.out, fixed::range(kPlainBound), holes, 2);
+  } else {
+    const size_t from = impl.out->len;
+    const Range holes[] = {bounded.run(), extra};
+    buf_expand(impl.out, fixed::range(kPlainBound), holes, 2);
+    const Token* last = ty.begin;
+    for (const Token* t = ty.begin; t != ty.end; t = next_tree(t)) last = t;
+    if (!impl.out->failed)
+      for (size_t i = from; i < impl.out->len; ++i)
+        if (impl.out->data[i].source == 0 && impl.out->data[i].span == 0)
+          impl.out->data[i].span = last->span;
   }
   release(impl.out, &bounded);
   where_end(w, nullptr);
@@ -243,7 +256,8 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   // Enums with more type parameters than fit on the stack are rare enough
   // for an allocation.
   if (g.n_params > 64) {
-    params.names = static_cast<const Token**>(arena_alloc(&impl.d->arena, g.n_params * sizeof(Token*)));
+    params.names =
+        static_cast<const Token**>(arena_alloc(&impl.d->arena, g.n_params * sizeof(Token*)));
     if (params.names == nullptr) return;
   }
   for (uint32_t i = 0; i < g.n_params; ++i)

@@ -162,7 +162,7 @@ constexpr void scan_inputs(const Token* t, uint32_t group, Method& m) {
   const uint32_t end = next_index(t, group);
   uint32_t input = 0;
   uint32_t from = group + 1;
-  uint32_t colon = 0;  // the first lone `:` of the current input, or 0
+  uint32_t colon = 0;           // the first lone `:` of the current input, or 0
   const Token* prev = nullptr;  // the previous tree of the current input
   size_t depth = 0;
   for (uint32_t i = group + 1;; i = next_index(t, i)) {
@@ -220,8 +220,7 @@ constexpr Trait<N> make_trait(const char* s) {
       unsupported_text();
     m.sig_begin = i;
     m.ident = i + 1;
-    if (t[i + 2].kind != IOFWD_GROUP || t[i + 2].delimiter != IOFWD_PARENTHESIS)
-      unsupported_text();
+    if (t[i + 2].kind != IOFWD_GROUP || t[i + 2].delimiter != IOFWD_PARENTHESIS) unsupported_text();
     scan_inputs(t, i + 2, m);
     while (i < end && !(t[i].kind == IOFWD_PUNCT && t[i].punct == ';')) i = next_index(t, i);
     if (i == end) unsupported_text();

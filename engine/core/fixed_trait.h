@@ -10,8 +10,8 @@
 namespace iofwd::parse {
 
 struct FixedTrait {
-  Range path;               // the trait's path, as a table of its own
-  const Token* tokens;      // the definition's table, which the methods index
+  Range path;           // the trait's path, as a table of its own
+  const Token* tokens;  // the definition's table, which the methods index
   const fixed::Method* methods;
   uint32_t n_methods;
   // What `$0` … in the tables stand for, and a bound every wrapped type must
@@ -23,8 +23,8 @@ struct FixedTrait {
 
 template <size_t N, size_t P>
 constexpr FixedTrait fixed_trait(const fixed::Trait<N>& def, const fixed::Tokens<P>& path) {
-  return FixedTrait{fixed::range(path), def.def.tokens, def.methods, def.n_methods,
-                    nullptr,            0,              Range{nullptr, nullptr}};
+  return FixedTrait{fixed::range(path),     def.def.tokens, def.methods, def.n_methods, nullptr, 0,
+                    Range{nullptr, nullptr}};
 }
 
 // An expansion step (detail::ExpansionStep) whose context is a FixedTrait.

@@ -59,12 +59,12 @@ bool is_reserved(const Token& ident) {
   // any derive runs, and hands them over only from a 2015 crate, where they
   // are identifiers. The spans they keep tell rustc which edition reads them.
   static const char* const kWords[] = {
-      "Self",   "abstract", "as",     "become", "box",      "break",  "const",   "continue",
-      "crate",  "do",       "else",   "enum",   "extern",   "false",  "final",   "fn",
-      "for",    "if",       "impl",   "in",     "let",      "loop",   "macro",   "match",
-      "mod",    "move",     "mut",    "override", "priv",   "pub",    "ref",     "return",
-      "self",   "static",   "struct", "super",  "trait",    "true",   "type",    "typeof",
-      "unsafe", "unsized",  "use",    "virtual", "where",   "while",  "yield",
+      "Self",   "abstract", "as",     "become",   "box",    "break", "const", "continue",
+      "crate",  "do",       "else",   "enum",     "extern", "false", "final", "fn",
+      "for",    "if",       "impl",   "in",       "let",    "loop",  "macro", "match",
+      "mod",    "move",     "mut",    "override", "priv",   "pub",   "ref",   "return",
+      "self",   "static",   "struct", "super",    "trait",  "true",  "type",  "typeof",
+      "unsafe", "unsized",  "use",    "virtual",  "where",  "while", "yield",
   };
   if (ident.text_len < 2 || ident.text_len > 8) return false;
   // Every identifier the grammars meet comes here; the first character

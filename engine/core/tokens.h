@@ -103,8 +103,8 @@ bool list_grow(Arena* a, void** items, uint32_t len, uint32_t* cap, size_t elem)
 
 template <class T>
 T* list_push(Arena* a, List<T>* l) {
-  if (l->len == l->cap && !list_grow(a, reinterpret_cast<void**>(&l->items), l->len, &l->cap,
-                                     sizeof(T)))
+  if (l->len == l->cap &&
+      !list_grow(a, reinterpret_cast<void**>(&l->items), l->len, &l->cap, sizeof(T)))
     return nullptr;
   T* slot = &l->items[l->len++];
   std::memset(static_cast<void*>(slot), 0, sizeof(T));

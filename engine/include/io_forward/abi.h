@@ -98,6 +98,26 @@ void iofwd_derive_write(const iofwd_token* tokens, size_t len, iofwd_output* out
 void iofwd_derive_seek(const iofwd_token* tokens, size_t len, iofwd_output* out);
 void iofwd_derive_buf_read(const iofwd_token* tokens, size_t len, iofwd_output* out);
 
+/* The async I/O traits: tokio 1's `tokio::io::{AsyncRead, AsyncWrite,
+ * AsyncBufRead, AsyncSeek}` and futures-io 0.3's `futures_io::{…}`. */
+typedef enum iofwd_async_trait {
+  IOFWD_TOKIO_ASYNC_READ = 0,
+  IOFWD_TOKIO_ASYNC_WRITE = 1,
+  IOFWD_TOKIO_ASYNC_BUF_READ = 2,
+  IOFWD_TOKIO_ASYNC_SEEK = 3,
+  IOFWD_FUTURES_ASYNC_READ = 4,
+  IOFWD_FUTURES_ASYNC_WRITE = 5,
+  IOFWD_FUTURES_ASYNC_BUF_READ = 6,
+  IOFWD_FUTURES_ASYNC_SEEK = 7
+} iofwd_async_trait;
+
+/* The async derives: as the I/O derives, for the trait `which`, whose pinned
+ * methods unpin the enum and pin the wrapped value again, so every wrapped
+ * type must be `Unpin`. The enum's `#[io_forward(tokio = "path")]` and
+ * `#[io_forward(futures_io = "path")]` name the crates' paths; a malformed
+ * one is a compile error. An unknown `which` is an abort. */
+void iofwd_derive_async(uint32_t which, const iofwd_token* tokens, size_t len, iofwd_output* out);
+
 /* Runs a derive for a trait given as Rust text, for front ends with traits of
  * their own: `path` is the trait's path ("::core::iter::Iterator"),
  * `definition` a trait item listing what to forward, `assoc_names` the first

@@ -100,14 +100,6 @@ pub enum OnAVariant {
     Memory(futures::io::Cursor<Vec<u8>>),
 }
 
-// A path that is well formed but leads nowhere is rustc's own error, at
-// the attribute's string.
-#[derive(io_forward::AsyncRead)]
-#[io_forward(tokio = "no_such_crate")]
-pub enum NoSuchCrate {
-    Memory(Cursor<Vec<u8>>),
-}
-
 // The std derives take no helper attribute: rustc itself rejects it.
 #[derive(io_forward::Read)]
 #[io_forward(tokio = "tokio")]

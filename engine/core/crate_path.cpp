@@ -1,0 +1,232 @@
+#include "crate_path.h"
+
+namespace iofwd::parse {
+namespace {
+
+// The texts of the two keys, in AsyncFamily order.
+const char* const kKeys[kAsyncFamilies] = {"tokio", "futures_io"};
+
+const char kExpectedList[] =
+    "expected `#[io_forward(tokio = \"path\")]` or `#[io_forward(futures_io = \"path\")]`";
+const char kExpectedKey[] = "expected `tokio = \"path\"` or `futures_io = \"path\"`";
+const char kExpectedString[] = "expected a string literal holding a path, as in `tokio = \"path\"`";
+const char kExpectedPath[] =
+    "expected a path such as \"tokio\" or \"crate::reexports::tokio\" in the string";
+
+bool fail(Error* error, const char* message, uint32_t start, uint32_t end) {
+  *error = Error{Str{message, std::strlen(message)}, start, end};
+  return false;
+}
+
+// The attribute `#` [ … ] at `hash` is ours: its path is the one identifier
+// `io_forward`.
+bool is_ours(const Token* hash) {
+  const Range in = inner_of(hash + 1);
+  return in.begin != in.end && is_ident(*in.begin, "io_forward") &&
+         (next_tree(in.begin) == in.end || !is_punct(*next_tree(in.begin), ':'));
+}
+
+// The span of the last tree of `r`, which must not be empty.
+uint32_t last_span(Range r) {
+  const Token* last = r.begin;
+  for (const Token* t = r.begin; t != r.end; t = next_tree(t)) last = t;
+  return last->span;
+}
+
+// Rejects our attribute among `attrs`, which belong to a variant or a field.
+bool reject_misplaced(Range attrs, const char* message, Error* error) {
+  for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t)))
+    if (is_ours(t)) return fail(error, message, t->span, next_tree(t)->span);
+  return true;
+}
+
+bool is_ascii_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The body of a string literal token without escapes: `"…"`, `r"…"` or
+// `r#"…"#`, with no suffix. False for anything else.
+bool string_body(const Token& t, Str* body) {
+  const char* s = t.text;
+  const size_t n = t.text_len;
+  size_t hashes = 0;
+  size_t at = 0;
+  bool raw = false;
+  if (n > 0 && s[0] == 'r') {
+    raw = true;
+    at = 1;
+    while (at < n && s[at] == '#') ++at;
+    hashes = at - 1;
+  }
+  if (at >= n || s[at] != '"') return false;
+  // The closing quote and as many `#` as opened; nothing after them.
+  if (n < at + 2 + hashes || s[n - 1 - hashes] != '"') return false;
+  for (size_t i = n - hashes; i < n; ++i)
+    if (s[i] != '#') return false;
+  *body = Str{s + at + 1, n - hashes - at - 2};
+  // A plain string's escapes would need decoding; no path needs them.
+  if (!raw)
+    for (size_t i = 0; i < body->len; ++i)
+      if (body->ptr[i] == '\\') return false;
+  return true;
+}
+
+bool segment_is(Str s, const char* word) { return str_eq(s, word, std::strlen(word)); }
+
+// Lexes `body` as a path: an optional leading `::`, then identifiers (ASCII,
+// raw ones too) separated by `::`; `crate` and `self` only first, `super` only
+// after other `super`s or `self`, no other keyword. The tokens all carry
+// `span` and point into `body`. False when `body` is not such a path.
+bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
+  // At most one token per byte, and two for each `::`.
+  Token* tokens = static_cast<Token*>(arena_alloc(arena, (body.len + 1) * sizeof(Token)));
+  if (tokens == nullptr) return false;
+  size_t n = 0;
+  size_t i = 0;
+  auto skip_space = [&] {
+    while (i < body.len && is_space(body.ptr[i])) ++i;
+  };
+  auto take_separator = [&] {
+    if (i + 1 >= body.len || body.ptr[i] != ':' || body.ptr[i + 1] != ':') return false;
+    tokens[n] = Token{};
+    tokens[n].kind = IOFWD_PUNCT;
+    tokens[n].punct = ':';
+    tokens[n].spacing = IOFWD_JOINT;
+    tokens[n].span = span;
+    tokens[n + 1] = tokens[n];
+    tokens[n + 1].spacing = IOFWD_ALONE;
+    n += 2;
+    i += 2;
+    return true;
+  };
+  skip_space();
+  const bool leading = take_separator();
+  bool only_prefixes = !leading;  // every segment so far was `self` or `super`
+  size_t segments = 0;
+  for (;;) {
+    skip_space();
+    const size_t from = i;
+    const bool raw = i + 1 < body.len && body.ptr[i] == 'r' && body.ptr[i + 1] == '#';
+    if (raw) i += 2;
+    if (i >= body.len || !is_ascii_ident_start(body.ptr[i])) return false;
+    while (i < body.len && is_ascii_ident_continue(body.ptr[i])) ++i;
+    const Str name{body.ptr + (raw ? from + 2 : from), i - (raw ? from + 2 : from)};
+    Token ident{};
+    ident.kind = IOFWD_IDENT;
+    ident.text = body.ptr + from;
+    ident.text_len = static_cast<uint32_t>(i - from);
+    ident.span = span;
+    const bool first = segments == 0 && !leading;
+    if (raw) {
+      // Words that cannot be raw identifiers at all.
+      if (segment_is(name, "crate") || segment_is(name, "self") || segment_is(name, "super") ||
+          segment_is(name, "Self") || segment_is(name, "_"))
+        return false;
+      only_prefixes = false;
+    } else if (segment_is(name, "crate") || segment_is(name, "self")) {
+      if (!first) return false;
+    } else if (segment_is(name, "super")) {
+      if (!only_prefixes) return false;
+    } else {
+      if (is_reserved(ident)) return false;
+      only_prefixes = false;
+    }
+    tokens[n++] = ident;
+    ++segments;
+    skip_space();
+    if (i == body.len) break;
+    if (!take_separator()) return false;
+  }
+  *out = Range{tokens, tokens + n};
+  return true;
+}
+
+// One `key = "path"` entry at `p`; `p` ends after the value.
+bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
+  const Token* key = p->pos;
+  if (!is_ident(*key)) return fail(error, kExpectedKey, key->span, key->span);
+  if (is_ident(*key, "crate"))
+    return fail(error,
+                "`crate` would not say which family: use `tokio = \"path\"` or "
+                "`futures_io = \"path\"`",
+                key->span, key->span);
+  int family = -1;
+  for (int f = 0; f < kAsyncFamilies; ++f)
+    if (is_ident(*key, kKeys[f])) family = f;
+  if (family < 0)
+    return fail(error, "unknown key: expected `tokio` or `futures_io`", key->span, key->span);
+  if (!is_empty(out->paths[family]))
+    return fail(error, family == kTokioFamily ? "`tokio` given twice" : "`futures_io` given twice",
+                key->span, key->span);
+  bump(p);
+  if (!peek_punct(*p, '=') || peek_op(*p, "=="))
+    return fail(error,
+                family == kTokioFamily ? "expected `= \"path\"` after `tokio`"
+                                       : "expected `= \"path\"` after `futures_io`",
+                key->span, key->span);
+  const Token* eq = p->pos;
+  bump(p);
+  const Token* value = p->pos;
+  Str body;
+  if (at_end(*p) || peek_punct(*p, ',')) return fail(error, kExpectedString, eq->span, eq->span);
+  if (!is_literal(*value) || !string_body(*value, &body)) {
+    // The value, up to the next comma.
+    const Token* last = value;
+    while (!at_end(*p) && !peek_punct(*p, ',')) {
+      last = p->pos;
+      bump(p);
+    }
+    return fail(error, kExpectedString, value->span, last->span);
+  }
+  bump(p);
+  Range path;
+  if (!lex_path(&d->arena, body, value->span, &path)) {
+    if (d->arena.failed) return fail(error, "io-forward: out of memory", value->span, value->span);
+    return fail(error, kExpectedPath, value->span, value->span);
+  }
+  out->paths[family] = path;
+  return true;
+}
+
+// One `#[io_forward(…)]`.
+bool read_attribute(Derive* d, const Token* hash, CratePaths* out, Error* error) {
+  const Range in = inner_of(hash + 1);
+  const Token* name = in.begin;
+  const Token* after = next_tree(name);
+  if (after == in.end) return fail(error, kExpectedList, name->span, name->span);
+  if (!is_group(*after, IOFWD_PARENTHESIS) || next_tree(after) != in.end) {
+    const Range rest{is_group(*after, IOFWD_PARENTHESIS) ? next_tree(after) : after, in.end};
+    return fail(error, kExpectedList, rest.begin->span, last_span(rest));
+  }
+  Error unused{Str{"", 0}, 0, 0};
+  Parser p = inner(Parser{after, in.end, 0, &d->arena, &unused});
+  if (at_end(p)) return fail(error, kExpectedKey, after->span, after->span);
+  while (!at_end(p)) {
+    if (!read_entry(d, &p, out, error)) return false;
+    if (at_end(p)) break;
+    if (!peek_punct(p, ',')) return fail(error, "expected `,`", p.pos->span, p.pos->span);
+    bump(&p);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_crate_paths(Derive* d, const ast::EnumData& data, CratePaths* out, Error* error) {
+  *out = CratePaths{};
+  for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t)))
+    if (is_ours(t) && !read_attribute(d, t, out, error)) return false;
+  for (uint32_t i = 0; i < data.n_variants; ++i) {
+    const ast::Variant& v = data.variants[i];
+    if (!reject_misplaced(v.attrs, "`#[io_forward]` belongs on the enum, not on a variant",
+                          error) ||
+        !reject_misplaced(v.first_field_attrs,
+                          "`#[io_forward]` belongs on the enum, not on a field", error))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace iofwd::parse
