@@ -129,15 +129,33 @@ struct Built {
     instructions: String,
     /// The engine's archive, on success.
     archive: Vec<u8>,
+    /// In a cross build, whether the test executable for the target is a
+    /// Windows program.
+    windows_executable: bool,
 }
 
-fn build(name: &str, env: &[(String, String)], jobs: usize) -> Built {
+/// Debian's Rust, which also has the standard library for Windows.
+const DEBIAN_CARGO: &str = "/usr/bin/cargo";
+const DEBIAN_RUSTC: &str = "/usr/bin/rustc";
+
+/// Runs the derived crate's test, or in a cross build (`cross` the target)
+/// builds it with Debian's toolchain for that target.
+fn build(name: &str, env: &[(String, String)], cross: Option<&str>, jobs: usize) -> Built {
     let dir = user_crate(name);
     let target_dir = dir.join("target");
-    let mut command = Command::new(cargo());
+    let mut command = match cross {
+        None => Command::new(cargo()),
+        Some(_) => {
+            let mut command = Command::new(DEBIAN_CARGO);
+            command.env("RUSTC", DEBIAN_RUSTC);
+            command
+        }
+    };
+    command.arg("test").arg("--offline");
+    if let Some(target) = cross {
+        command.arg("--no-run").arg("--target").arg(target);
+    }
     command
-        .arg("test")
-        .arg("--offline")
         .arg("-j")
         .arg(jobs.to_string())
         .arg("--manifest-path")
@@ -161,6 +179,8 @@ fn build(name: &str, env: &[(String, String)], jobs: usize) -> Built {
     );
     let mut instructions = String::new();
     let mut archive = Vec::new();
+    // The proc macro is built for the host, in the host's directory, also
+    // in a cross build.
     if let Ok(entries) = fs::read_dir(target_dir.join("debug/build")) {
         for entry in entries.flatten() {
             let path = entry.path();
@@ -178,11 +198,22 @@ fn build(name: &str, env: &[(String, String)], jobs: usize) -> Built {
             }
         }
     }
+    let mut windows_executable = false;
+    if let Some(target) = cross {
+        let deps = target_dir.join(target).join("debug/deps");
+        for entry in fs::read_dir(deps).into_iter().flatten().flatten() {
+            let path = entry.path();
+            if path.extension().map_or(false, |e| e == "exe") {
+                windows_executable |= fs::read(&path).map_or(false, |b| b.starts_with(b"MZ"));
+            }
+        }
+    }
     Built {
         ok: out.status.success(),
         said,
         instructions,
         archive,
+        windows_executable,
     }
 }
 
@@ -206,18 +237,43 @@ enum Expect {
 struct Case {
     name: &'static str,
     env: Vec<(String, String)>,
+    /// The target of a cross build, `None` for the host.
+    cross: Option<&'static str>,
     expect: Expect,
 }
 
-fn pairs(list: &[(&str, &str)]) -> Vec<(String, String)> {
+fn vars(list: &[(&str, &str)]) -> Vec<(String, String)> {
     list.iter()
         .map(|(n, v)| (n.to_string(), v.to_string()))
         .collect()
 }
 
+fn works(
+    name: &'static str,
+    env: Vec<(String, String)>,
+    stdlib: &'static str,
+    compiler: &'static str,
+) -> Case {
+    Case {
+        name,
+        env,
+        cross: None,
+        expect: Expect::Works { stdlib, compiler },
+    }
+}
+
+fn fails(name: &'static str, env: Vec<(String, String)>, phrases: &'static [&'static str]) -> Case {
+    Case {
+        name,
+        env,
+        cross: None,
+        expect: Expect::Fails(phrases),
+    }
+}
+
 /// What went wrong with one case, if anything.
 fn check(case: &Case, jobs: usize) -> Option<String> {
-    let built = build(case.name, &case.env, jobs);
+    let built = build(case.name, &case.env, case.cross, jobs);
     let mut faults = Vec::new();
     if built.said.contains("can't find crate") {
         faults.push("rustc could not load the proc macro (\"can't find crate\")".to_string());
@@ -226,6 +282,10 @@ fn check(case: &Case, jobs: usize) -> Option<String> {
         Expect::Works { stdlib, compiler } => {
             if !built.ok {
                 faults.push("the build or its test failed".to_string());
+            } else if case.cross.is_some() {
+                if !built.windows_executable {
+                    faults.push("no Windows executable was built".to_string());
+                }
             } else if !built.said.contains("test result: ok. 1 passed") {
                 faults.push("the derived crate's test did not run".to_string());
             }
@@ -315,95 +375,77 @@ fn builds_with_each_toolchain_of_this_machine() {
     let broken = broken_compiler().to_string_lossy().into_owned();
     let ccache_dir = scratch().join("ccache-store");
     let _ = fs::remove_dir_all(&ccache_dir);
+    let ccache_dir_text = ccache_dir.to_string_lossy().into_owned();
+    let windows = "x86_64-pc-windows-gnu";
+    let host_cxx = format!("CXX_{}", host);
     let cases = vec![
-        Case {
-            name: "g++",
-            env: pairs(&[("CXX", "g++")]),
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "gcc",
-            },
-        },
-        Case {
-            name: "clang++",
-            env: pairs(&[("CXX", "clang++")]),
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "clang",
-            },
-        },
-        Case {
-            name: "clang++ with libc++, detected",
-            env: pairs(&[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")]),
-            expect: Expect::Works {
-                stdlib: "c++",
-                compiler: "clang",
-            },
-        },
-        Case {
-            name: "clang++ with libc++, named",
-            env: pairs(&[
+        works("g++", vars(&[("CXX", "g++")]), "stdc++", "gcc"),
+        works("clang++", vars(&[("CXX", "clang++")]), "stdc++", "clang"),
+        works(
+            "clang++ with libc++, detected",
+            vars(&[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")]),
+            "c++",
+            "clang",
+        ),
+        works(
+            "clang++ with libc++, named",
+            vars(&[
                 ("CXX", "clang++"),
                 ("CXXFLAGS", "-stdlib=libc++"),
                 ("CXXSTDLIB", "c++"),
             ]),
-            expect: Expect::Works {
-                stdlib: "c++",
-                compiler: "clang",
-            },
-        },
+            "c++",
+            "clang",
+        ),
+        works(
+            "ccache",
+            vars(&[("CXX", "ccache c++"), ("CCACHE_DIR", &ccache_dir_text)]),
+            "stdc++",
+            "",
+        ),
+        works(
+            "CXX for the host over a broken CXX",
+            vars(&[(&host_cxx, "clang++"), ("CXX", &broken)]),
+            "stdc++",
+            "clang",
+        ),
+        works(
+            // The other target's settings are for its own C++, not for the
+            // proc macro's.
+            "HOST_CXX over a broken CXX and another target's",
+            vars(&[
+                ("HOST_CXX", "clang++"),
+                ("CXX", &broken),
+                ("TARGET_CXX", &broken),
+                ("CXX_aarch64-unknown-linux-gnu", &broken),
+                ("CXX_aarch64_unknown_linux_gnu", &broken),
+                ("CXXFLAGS_aarch64_unknown_linux_gnu", "-fsanitize=address"),
+            ]),
+            "stdc++",
+            "clang",
+        ),
+        works(
+            "HOST_CXXFLAGS keeps a global sanitizer out",
+            vars(&[("CXXFLAGS", "-fsanitize=address"), ("HOST_CXXFLAGS", "")]),
+            "stdc++",
+            "",
+        ),
         Case {
-            name: "ccache",
-            env: vec![
-                ("CXX".to_string(), "ccache c++".to_string()),
-                (
-                    "CCACHE_DIR".to_string(),
-                    ccache_dir.to_string_lossy().into_owned(),
-                ),
-            ],
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "",
-            },
-        },
-        Case {
-            name: "CXX for the host over a broken CXX",
-            env: vec![
-                (format!("CXX_{}", host), "clang++".to_string()),
-                ("CXX".to_string(), broken.clone()),
-            ],
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "clang",
-            },
-        },
-        Case {
-            // As in a cross build: the other target's compilers are set, and
-            // the proc macro's build ignores them.
-            name: "HOST_CXX over a broken CXX and another target's",
-            env: vec![
-                ("HOST_CXX".to_string(), "clang++".to_string()),
-                ("CXX".to_string(), broken.clone()),
-                ("TARGET_CXX".to_string(), broken.clone()),
-                ("CXX_aarch64-unknown-linux-gnu".to_string(), broken.clone()),
-                ("CXX_aarch64_unknown_linux_gnu".to_string(), broken.clone()),
-                (
-                    "CXXFLAGS_aarch64_unknown_linux_gnu".to_string(),
-                    "-fsanitize=address".to_string(),
-                ),
-            ],
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "clang",
-            },
-        },
-        Case {
-            name: "HOST_CXXFLAGS keeps a global sanitizer out",
-            env: pairs(&[("CXXFLAGS", "-fsanitize=address"), ("HOST_CXXFLAGS", "")]),
-            expect: Expect::Works {
-                stdlib: "stdc++",
-                compiler: "",
-            },
+            // `cargo build --target` for Windows: the proc macro is built for
+            // the host, with the host's compiler, and the target's own C++
+            // variables point at a broken one.
+            cross: Some(windows),
+            ..works(
+                "a cross build for Windows",
+                vars(&[
+                    ("CXX_x86_64-pc-windows-gnu", &broken),
+                    ("CXX_x86_64_pc_windows_gnu", &broken),
+                    ("TARGET_CXX", &broken),
+                    ("CXXFLAGS_x86_64_pc_windows_gnu", "-fsanitize=address"),
+                ]),
+                "stdc++",
+                "gcc",
+            )
         },
     ];
     run_all(&cases);
@@ -433,43 +475,43 @@ fn broken_setups_fail_in_the_build_script_with_a_reason() {
     let broken = broken_compiler().to_string_lossy().into_owned();
     let missing = scratch().join("no-such-c++").to_string_lossy().into_owned();
     let cases = vec![
-        Case {
-            name: "a broken compiler",
-            env: pairs(&[("CXX", &broken)]),
-            expect: Expect::Fails(&["broken-c++: this compiler is out of order", "(from CXX)"]),
-        },
-        Case {
-            name: "no compiler",
-            env: pairs(&[("CXX", &missing)]),
-            expect: Expect::Fails(&["no C++ compiler found", "no-such-c++", "CXX"]),
-        },
-        Case {
-            name: "C++14",
-            env: pairs(&[("CXXFLAGS", "-std=c++14")]),
-            expect: Expect::Fails(&["does not compile C++17", "__cplusplus = 201402", "CXXFLAGS"]),
-        },
-        Case {
-            name: "a sanitizer",
-            env: pairs(&[("CXXFLAGS", "-fsanitize=address")]),
-            expect: Expect::Fails(&[
+        fails(
+            "a broken compiler",
+            vars(&[("CXX", &broken)]),
+            &["broken-c++: this compiler is out of order", "(from CXX)"],
+        ),
+        fails(
+            "no compiler",
+            vars(&[("CXX", &missing)]),
+            &["no C++ compiler found", "no-such-c++", "CXX"],
+        ),
+        fails(
+            "C++14",
+            vars(&[("CXXFLAGS", "-std=c++14")]),
+            &["does not compile C++17", "__cplusplus = 201402", "CXXFLAGS"],
+        ),
+        fails(
+            "a sanitizer",
+            vars(&[("CXXFLAGS", "-fsanitize=address")]),
+            &[
                 "could not load the proc macro",
                 "sanitizer",
                 "CXXFLAGS=\"-fsanitize=address\"",
                 "HOST_CXXFLAGS",
-            ]),
-        },
-        Case {
-            // A flag that breaks the engine's own code (its entry point)
-            // but not the compiler's headers: an error in the engine, shown
-            // by its first lines.
-            name: "a compile error",
-            env: pairs(&[("CXXFLAGS", "-Diofwd_derive_read=1")]),
-            expect: Expect::Fails(&[
+            ],
+        ),
+        fails(
+            // A flag that breaks the engine's own code (its entry point) but
+            // not the compiler's headers: an error in the engine, shown by
+            // its first lines.
+            "a compile error",
+            vars(&[("CXXFLAGS", "-Diofwd_derive_read=1")]),
+            &[
                 "the C++ engine did not compile",
                 "error",
                 "iofwd_derive_read",
-            ]),
-        },
+            ],
+        ),
     ];
     run_all(&cases);
 }
