@@ -4,8 +4,8 @@
 #
 # Tools: cargo and rustc (the toolchain under ~/.cargo when it is installed,
 # and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest,
-# valgrind, python3 for the fuzz seeds, and the sources of tokio and
-# futures for the async tests.
+# valgrind, python3 for the fuzz seeds, the sources of tokio and
+# futures for the async tests, and the other toolchains of the build tests.
 
 # The current toolchain comes first whenever it is installed, also when
 # Debian's older cargo is already on PATH: the lints and some checks need it.
@@ -29,8 +29,13 @@ iofwd_missing=()
 # test crate (tests/async-io) builds offline against them as a directory
 # source. It depends on tokio, futures-io and futures; futures-util and the
 # rest come with those as their dependencies.
+# The build tests (derives/tests/build_matrix.rs) build the derive crate
+# with clang++ (whose clang-cl also checks the MSVC command lines), against
+# libc++, behind ccache, and for Windows with Debian's Rust, whose standard
+# library for that target is libstd-rust-dev-windows.
 for iofwd_pkg in cmake g++ libgtest-dev valgrind \
-  librust-tokio-dev librust-futures-io-dev librust-futures-dev; do
+  librust-tokio-dev librust-futures-io-dev librust-futures-dev \
+  clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows; do
   if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
     iofwd_missing+=("$iofwd_pkg")
   fi

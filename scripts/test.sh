@@ -43,6 +43,15 @@ fi
 # included, through the derives/engine symlink) and builds the packed copy.
 # --allow-dirty: what is checked is the working tree, committed or not.
 cargo package -p io-forward --offline --allow-dirty --quiet
+# The build script on this machine's C++ toolchains
+# (derives/tests/build_matrix.rs, left out of the plain cargo test): a crate
+# using the derives built and tested with g++, clang++, libc++ and ccache,
+# with the host's variables over broken ones, and cross-built for Windows;
+# the setups that must fail saying why (no compiler, a broken one, C++14, a
+# sanitizer, a compile error, a library rustc could not load); and the MSVC
+# command lines through clang-cl. Each build compiles the engine afresh in a
+# target directory of its own under target/tmp: about 20 s on 2 cores.
+cargo test -p io-forward --locked --test build_matrix -- --ignored
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-sanitize -DIOFWD_SANITIZE=ON
