@@ -1,11 +1,11 @@
 // Time per derive through the derive crate's own C entry points.
 //
-// Each input is Rust text lexed once and flattened into the host's token array
-// the way derives/src/bridge.rs flattens a compiler stream (entry i carries span
-// handle i + 1), so every iteration pays what a real expansion pays inside the
-// engine: checking and converting the host array, parsing and validating the
-// enum, building the impl, and converting it back. "Parse" runs only the first
-// half (the host array to a validated enum), to tell which half grows.
+// Each input is Rust text lexed once into the host's token array, with the
+// span handles that derives/src/bridge.rs gives a compiler stream (entry i
+// carries i + 1), so every iteration pays what a real expansion pays inside
+// the engine: checking the host array, parsing and validating the enum, and
+// writing the impl into the output. "Parse" runs only the first half (the
+// host array to a validated enum), to tell which half grows.
 //
 // Counters give the sizes (variants, input entries, output entries) so that
 // the driver script can print time per variant and per token, and, where the
@@ -24,62 +24,32 @@
 #include <string>
 #include <vector>
 
-#include "bridge/bridge.h"
-#include "io_forward/bridge.h"
-#include "io_traits.h"
-#include "lib/parse_input.h"
-#include "tokens/lexer.h"
+#include "core/derive.h"
+#include "io_forward/abi.h"
+#include "text/lexer.h"
 
 namespace {
 
-using iofwd::tokens::Kind;
-using iofwd::tokens::Token;
-using iofwd::tokens::TokenStream;
+using iofwd::text::TokenStream;
 
+// The lexed input, which owns its texts, and what it was made to hold.
 struct Host {
-  std::vector<iofwd_token> tokens;
-  std::string text;
+  TokenStream stream;
   size_t variants = 0;
 
-  iofwd_stream view() const { return {tokens.data(), tokens.size(), text.data(), text.size()}; }
+  const iofwd_token* tokens() const { return stream.tokens().data(); }
+  size_t len() const { return stream.size(); }
 };
 
-Host flatten(const TokenStream& stream, size_t variants) {
-  Host h;
-  h.variants = variants;
-  h.tokens.reserve(stream.size());
-  for (const Token& t : stream.tokens()) {
-    iofwd_token out{};
-    out.kind = static_cast<uint8_t>(t.kind);
-    out.span = static_cast<uint32_t>(h.tokens.size() + 1);
-    out.size = t.size;
-    switch (t.kind) {
-      case Kind::Group:
-        out.delimiter = static_cast<uint8_t>(t.delimiter);
-        break;
-      case Kind::Punct:
-        out.punct = static_cast<uint8_t>(t.punct);
-        out.spacing = static_cast<uint8_t>(t.spacing);
-        break;
-      case Kind::Ident:
-      case Kind::Literal:
-        out.text_start = static_cast<uint32_t>(h.text.size());
-        out.text_len = static_cast<uint32_t>(t.text.size());
-        h.text += t.text;
-        break;
-    }
-    h.tokens.push_back(out);
-  }
-  return h;
-}
-
 Host lex_input(const std::string& text, size_t variants) {
-  iofwd::Result<TokenStream> lexed = iofwd::tokens::lex(text);
+  iofwd::text::Result<TokenStream> lexed = iofwd::text::lex(text);
   if (!lexed) {
     std::fprintf(stderr, "benchmark input does not lex: %s\n", lexed.error().first().text.c_str());
     std::exit(1);
   }
-  return flatten(*lexed, variants);
+  Host h{std::move(lexed).value(), variants};
+  for (size_t i = 0; i < h.stream.size(); ++i) h.stream.at(i).span = static_cast<uint32_t>(i + 1);
+  return h;
 }
 
 const char* const kTwo = "enum Source { File(std::fs::File), Memory(std::io::Cursor<Vec<u8>>) }";
@@ -111,7 +81,7 @@ std::string many_variants(size_t n) {
   return s;
 }
 
-using Entry = void (*)(const iofwd_stream*, iofwd_output*);
+using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
 // Counts the user-space instructions of this thread while `body` runs; -1 when
 // the kernel does not allow it.
@@ -142,58 +112,54 @@ double instructions(Body&& body) {
 
 void set_counters(benchmark::State& state, const Host& h, size_t out_len, double instr) {
   state.counters["variants"] = static_cast<double>(h.variants);
-  state.counters["tokens"] = static_cast<double>(h.tokens.size());
+  state.counters["tokens"] = static_cast<double>(h.len());
   state.counters["out_tokens"] = static_cast<double>(out_len);
   if (instr >= 0) state.counters["instructions"] = instr;
 }
 
 void run_entry(benchmark::State& state, const Host* h, Entry entry) {
-  const iofwd_stream in = h->view();
   size_t out_len = 0;
   {
     iofwd_output out{};
-    entry(&in, &out);
+    entry(h->tokens(), h->len(), &out);
     if (out.abort_message != nullptr) {
       state.SkipWithError("the derive aborted");
       iofwd_output_free(&out);
       return;
     }
-    out_len = out.stream.len;
+    out_len = out.len;
     iofwd_output_free(&out);
   }
   for (auto _ : state) {
     iofwd_output out{};
-    entry(&in, &out);
-    benchmark::DoNotOptimize(out.stream.len);
+    entry(h->tokens(), h->len(), &out);
+    benchmark::DoNotOptimize(out.len);
     iofwd_output_free(&out);
   }
   const double instr = instructions([&] {
     iofwd_output out{};
-    entry(&in, &out);
+    entry(h->tokens(), h->len(), &out);
     iofwd_output_free(&out);
   });
   set_counters(state, *h, out_len, instr);
 }
 
-// The first half only: host array checked and converted, enum parsed and
-// validated, and an empty impl converted back.
-TokenStream empty_step(iofwd::ast::EnumData data) {
-  benchmark::DoNotOptimize(data.field_types().size());
-  return TokenStream();
+// The first half only: host array checked, enum parsed and validated, and an
+// empty output published.
+void empty_step(iofwd::Derive*, const iofwd::ast::EnumData& data, const void*) {
+  benchmark::DoNotOptimize(data.n_variants);
 }
 
 void run_parse(benchmark::State& state, const Host* h) {
-  const iofwd_stream in = h->view();
-  const iofwd::detail::ExpansionStep step = empty_step;
   for (auto _ : state) {
     iofwd_output out{};
-    iofwd::bridge::run_derive(&in, step, &out);
+    iofwd::detail::run_derive(h->tokens(), h->len(), empty_step, nullptr, &out);
     if (out.abort_message != nullptr) state.SkipWithError("the parse aborted");
     iofwd_output_free(&out);
   }
   const double instr = instructions([&] {
     iofwd_output out{};
-    iofwd::bridge::run_derive(&in, step, &out);
+    iofwd::detail::run_derive(h->tokens(), h->len(), empty_step, nullptr, &out);
     iofwd_output_free(&out);
   });
   set_counters(state, *h, 0, instr);

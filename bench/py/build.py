@@ -9,7 +9,6 @@ baseline reaches Debian's packaged sources (librust-syn-dev and friends)
 through a directory source in its copy's .cargo/config.toml.
 """
 
-import re
 import shutil
 import subprocess
 import time
@@ -75,14 +74,9 @@ def bench_crates(jobs_list, rounds=3):
 # --- The engine alone, compiled in several ways --------------------------------
 
 def engine_sources():
-    """The C++ files a build of the derive crate compiles: its build script's
-    `exclude` entries are left out, read from the script itself."""
-    excluded = {ROOT / "engine" / rel
-                for rel in re.findall(r'engine\.join\("([^"]+\.cpp)"\)',
-                                      (ROOT / "derives" / "build.rs").read_text())}
-    files = [f for f in sorted((ROOT / "engine" / "src").rglob("*.cpp")) if f not in excluded]
-    files += sorted((ROOT / "derives" / "src").glob("*.cpp"))
-    return files
+    """The C++ files a build of the derive crate compiles: every .cpp of
+    engine/core, as derives/build/layout.rs lists them."""
+    return sorted((ROOT / "engine" / "core").glob("*.cpp"))
 
 
 def chunks(files, k):
@@ -97,8 +91,7 @@ def chunks(files, k):
 
 
 def compile_config(units, opt, jobs, workdir):
-    include = ["-I%s" % (ROOT / "engine" / "src"), "-I%s" % (ROOT / "engine" / "include"),
-               "-I%s" % (ROOT / "derives" / "src")]
+    include = ["-I%s" % (ROOT / "engine" / "core"), "-I%s" % (ROOT / "engine" / "include")]
     base = ["c++", "-std=c++17", "-fPIC", "-Wall", "-Wextra", opt] + include
 
     def one(i_unit):
