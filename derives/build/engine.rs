@@ -103,7 +103,6 @@ mod engine_build {
     }
 
     /// What the target triple decides.
-    #[derive(Clone, Copy, PartialEq, Eq, Debug)]
     pub struct Platform {
         pub windows: bool,
         pub msvc: bool,
@@ -153,7 +152,6 @@ mod engine_build {
 
     /// A program and the words before the ones we add: `ccache c++` is
     /// `ccache` with `c++` as its first argument.
-    #[derive(Clone, PartialEq, Eq, Debug)]
     pub struct Tool {
         pub words: Vec<String>,
         /// The variable it came from, or `None` for the platform's default.
@@ -161,7 +159,6 @@ mod engine_build {
     }
 
     /// Everything chosen before any process runs.
-    #[derive(Clone, PartialEq, Eq, Debug)]
     pub struct Toolchain {
         pub target: String,
         pub platform: Platform,
@@ -396,7 +393,6 @@ iofwd_cplusplus __cplusplus
 "#;
 
     /// What the compiler said about itself.
-    #[derive(Clone, PartialEq, Eq, Debug)]
     pub struct Probe {
         pub family: Family,
         /// `c++`, `stdc++`, `Some("")` for MSVC's own, `None` when unknown.
@@ -456,7 +452,6 @@ iofwd_cplusplus __cplusplus
 
     /// The compile profile of one compiler family: optimisation, flags and
     /// the most translation units to split the engine into.
-    #[derive(Clone, PartialEq, Eq, Debug)]
     pub struct Profile {
         pub flags: Vec<&'static str>,
         pub max_units: usize,
@@ -526,7 +521,6 @@ iofwd_cplusplus __cplusplus
     }
 
     /// Where the C++ library to link comes from.
-    #[derive(Clone, PartialEq, Eq, Debug)]
     pub struct Runtime {
         /// The library for `rustc-link-lib` (`c++`, `stdc++`), or none.
         pub lib: Option<String>,
@@ -762,9 +756,8 @@ iofwd_cplusplus __cplusplus
             match &self.cxx.from {
                 Some(var) => format!("`{}` (from {})", joined(&self.cxx.words), var),
                 None => format!(
-                    "`{}` (the default; CXX is not set, nor CXX_{}, HOST_CXX)",
-                    joined(&self.cxx.words),
-                    self.target
+                    "`{}` (the default; CXX is not set)",
+                    joined(&self.cxx.words)
                 ),
             }
         }
@@ -893,33 +886,45 @@ iofwd_cplusplus __cplusplus
             Err(e) if e.kind() == ErrorKind::NotFound => {
                 return Err(format!(
                     "io-forward: no C++ compiler found: {} could not be started: {}.\n\
-                     The derives run an engine written in C++17, which this build compiles. Install a C++ compiler \
-                     (Debian and Ubuntu: `apt install g++`; Fedora: `dnf install gcc-c++`; Alpine: `apk add g++`; \
-                     FreeBSD: it comes with the base system; macOS: `xcode-select --install`; Windows: Visual Studio's \
-                     \"Desktop development with C++\", then build from a Developer Command Prompt) or name one in CXX.",
+                     The derives run an engine written in C++17, which this build compiles.\n\
+                     Install a C++ compiler, or name one in CXX (CXX=clang++):\n\
+                     \x20 Debian, Ubuntu: apt install g++; Fedora: dnf install gcc-c++; Alpine: apk add g++\n\
+                     \x20 macOS: xcode-select --install; FreeBSD: clang++ comes with the base system\n\
+                     \x20 Windows: Visual Studio's C++ build tools, then build from a Developer Command\n\
+                     \x20 Prompt, which puts cl.exe and lib.exe on PATH",
                     chain.cxx_said(),
                     e
                 ))
             }
-            Err(e) => return Err(format!("io-forward: cannot run the C++ compiler {}: {}", chain.cxx_said(), e)),
-        };
-        let text = String::from_utf8_lossy(&out.stdout);
-        if !out.status.success() {
-            let said = diagnostics(&out, Some("iofwd-probe.cpp"));
-            let mut hint = String::new();
-            if said.contains("c++17") || said.contains("std:") {
-                hint.push_str(
-                    "\nIt seems not to know C++17: the engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017 15.7) or newer.",
-                );
+            Err(e) => {
+                return Err(format!(
+                    "io-forward: cannot run the C++ compiler {}: {}",
+                    chain.cxx_said(),
+                    e
+                ))
             }
+        };
+        if !out.status.success() {
+            // Standard output holds the preprocessed text; only its error
+            // lines count (cl writes its diagnostics there).
+            let mut said = String::from_utf8_lossy(&out.stderr).into_owned();
+            for line in String::from_utf8_lossy(&out.stdout).lines() {
+                if line.contains("error") {
+                    said.push_str(line);
+                    said.push('\n');
+                }
+            }
+            let mut hint = "";
             if said.contains("cstddef") {
-                hint.push_str(
-                    "\nIts C++ headers are missing: install the C++ library it uses (Debian: libstdc++-dev comes with g++; \
-                     libc++-dev and libc++abi-dev for -stdlib=libc++).",
-                );
+                hint = "\nIts C++ headers are missing: install the C++ library it uses (on Debian, g++\n\
+                        brings libstdc++'s; libc++-dev and libc++abi-dev for -stdlib=libc++).";
+            } else if said.contains("c++17") || said.contains("std:") {
+                hint = "\nIt seems not to know C++17: the engine needs GCC 7, Clang 5, Apple Clang 10,\n\
+                        MSVC 19.14 (Visual Studio 2017 15.7) or newer.";
             }
             return Err(format!(
-                "io-forward: the C++ compiler {}{} failed on a small test file ({}):\n{}{}\n\
+                "io-forward: the C++ compiler {}{}\n\
+                 failed on a test file that includes <cstddef> ({}):\n{}{}\n\
                  Point CXX at a working C++17 compiler, or fix CXXFLAGS.",
                 chain.cxx_said(),
                 chain.cxxflags_said(),
@@ -928,16 +933,21 @@ iofwd_cplusplus __cplusplus
                 hint
             ));
         }
-        let probe = read_probe(&text, chain.syntax);
+        let probe = read_probe(&String::from_utf8_lossy(&out.stdout), chain.syntax);
         if probe.cplusplus < 201703 {
             return Err(format!(
-                "io-forward: the C++ compiler {}{} does not compile C++17 (it gives __cplusplus = {}, version {}).\n\
-                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017 15.7) or newer: \
-                 point CXX at one, or take the older -std from CXXFLAGS.",
+                "io-forward: the C++ compiler {}{}\n\
+                 does not compile C++17: it gives __cplusplus = {} (version {}).\n\
+                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017\n\
+                 15.7) or newer: point CXX at one, or take the older -std out of CXXFLAGS.",
                 chain.cxx_said(),
                 chain.cxxflags_said(),
                 probe.cplusplus,
-                if probe.version.is_empty() { "unknown" } else { &probe.version }
+                if probe.version.is_empty() {
+                    "unknown"
+                } else {
+                    &probe.version
+                }
             ));
         }
         Ok(probe)
@@ -952,34 +962,38 @@ iofwd_cplusplus __cplusplus
         let said = diagnostics(out, None);
         let lib = runtime.lib.as_deref().unwrap_or("none");
         let mut message = format!(
-            "io-forward: the engine was built but rustc could not load the proc macro: linked as a shared \
-             library with the C++ library `{}` (from {}), symbols stay undefined:\n{}\n",
+            "io-forward: the engine compiled, but rustc could not load the proc macro: linked as a\n\
+             shared library with the C++ library `{}` (from {}), it leaves symbols undefined:\n{}\n",
             lib,
             runtime.why,
             first_lines(&said, 12)
         );
-        if said.contains("__asan")
-            || said.contains("__ubsan")
-            || said.contains("__tsan")
-            || said.contains("__msan")
-            || said.contains("__sanitizer")
-        {
+        let has = |words: &[&str]| words.iter().any(|w| said.contains(w));
+        if has(&["__asan", "__ubsan", "__tsan", "__msan", "__sanitizer"]) {
             message.push_str(&format!(
-                "The objects were built with a sanitizer{}. A proc macro runs inside rustc, which carries no sanitizer \
-                 runtime: keep -fsanitize out of the flags for the host, for example with HOST_CXXFLAGS (or CXXFLAGS_{}), \
+                "The objects were built with a sanitizer{}.\n\
+                 A proc macro runs inside rustc, which carries no sanitizer runtime: keep -fsanitize\n\
+                 out of the host's flags, for example with HOST_CXXFLAGS (or CXXFLAGS_{}),\n\
                  which this build reads before CXXFLAGS.",
                 chain.cxxflags_said(),
                 chain.target
             ));
-        } else if said.contains("std::__1::")
-            || said.contains("std::__cxx11::")
-            || said.contains("NSt3__1")
-            || said.contains("__cxx11")
-        {
+        } else if has(&[
+            "cannot find -l",
+            "library not found for -l",
+            "unable to find library",
+        ]) {
             message.push_str(&format!(
-                "The C++ library `{}` is not the one the compiler ({} {}) built against{}. Set CXXSTDLIB to the \
-                 compiler's (`c++` for libc++, `stdc++` for libstdc++) or unset it to let the build ask the compiler; \
-                 or change -stdlib in CXXFLAGS.",
+                "The C++ library `{}` is not installed for linking (on Debian: libstdc++ comes with\n\
+                 g++; libc++-dev and libc++abi-dev for libc++). Install it, or set CXXSTDLIB to the\n\
+                 C++ library the compiler uses.",
+                lib
+            ));
+        } else if has(&["std::__1::", "NSt3__1", "__cxx11", "std::"]) {
+            message.push_str(&format!(
+                "The C++ library `{}` is not the one the compiler ({}, {}) built against{}.\n\
+                 Set CXXSTDLIB to the compiler's (`c++` for libc++, `stdc++` for libstdc++), or unset\n\
+                 it to let the build ask the compiler; or change -stdlib in CXXFLAGS.",
                 lib,
                 probe.family.name(),
                 probe.version,
@@ -987,9 +1001,9 @@ iofwd_cplusplus __cplusplus
             ));
         } else {
             message.push_str(&format!(
-                "Check that CXXSTDLIB names the C++ library the compiler uses (`c++` for libc++, `stdc++` for \
-                 libstdc++) and that it is installed, and that CXXFLAGS{} holds nothing that needs a runtime of its \
-                 own (sanitizers, coverage, profiling).",
+                "Check that CXXSTDLIB names the C++ library the compiler uses (`c++` for libc++,\n\
+                 `stdc++` for libstdc++), and that CXXFLAGS{} holds nothing that needs a\n\
+                 runtime of its own (sanitizers, coverage, profiling).",
                 chain.cxxflags_said()
             ));
         }
@@ -1176,7 +1190,8 @@ iofwd_cplusplus __cplusplus
         threads: usize,
     ) -> Result<Vec<String>, String> {
         let next = AtomicUsize::new(0);
-        let results = Mutex::new(Vec::new());
+        let results: Mutex<Vec<Option<Result<String, String>>>> =
+            Mutex::new(vec![None; units.len()]);
         thread::scope(|scope| {
             for _ in 0..threads.min(units.len()).max(1) {
                 scope.spawn(|| loop {
@@ -1186,18 +1201,14 @@ iofwd_cplusplus __cplusplus
                         None => break,
                     };
                     let result = compile(chain, args, unit);
-                    results
-                        .lock()
-                        .unwrap_or_else(|e| e.into_inner())
-                        .push((index, result));
+                    results.lock().unwrap_or_else(|e| e.into_inner())[index] = Some(result);
                 });
             }
         });
-        let mut results = results.into_inner().unwrap_or_else(|e| e.into_inner());
-        results.sort_by_key(|r| r.0);
+        let results = results.into_inner().unwrap_or_else(|e| e.into_inner());
         let mut warnings = Vec::new();
         let mut failures = Vec::new();
-        for (_, result) in results {
+        for result in results.into_iter().flatten() {
             match result {
                 Ok(said) => warnings.extend(said.lines().map(|l| format!("cargo:warning={}", l))),
                 Err(message) => failures.push(message),
@@ -1215,7 +1226,7 @@ iofwd_cplusplus __cplusplus
             ));
         }
         message.push_str(&format!(
-            "\nThe compiler was {}{}. If the flags do not explain it, please report this with the output of `{} --version`.",
+            "\nThe compiler was {}{}.\nIf the flags do not explain it, please report this with the output of `{} --version`.",
             chain.cxx_said(),
             chain.cxxflags_said(),
             chain.cxx.words.last().map_or("", |w| w.as_str())
