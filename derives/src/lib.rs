@@ -282,10 +282,76 @@
 //!
 //! # Building
 //!
-//! The derives run an engine written in C++17, which the build script
-//! compiles with the system's C++ compiler (`CXX`, default `c++`; extra
-//! flags in `CXXFLAGS`). The crate has no dependencies and builds with Rust
-//! 1.63 or newer.
+//! The derives run an engine written in C++17, which the build script compiles
+//! with the system's C++ compiler into a static library that the proc macro
+//! links. The crate has no dependencies and builds with Rust 1.63 or newer.
+//!
+//! | host | compiler and archiver by default | C++ library | to install |
+//! | ---- | -------------------------------- | ----------- | ---------- |
+//! | Linux (glibc or musl) | `c++` (GCC 7 or Clang 5, or newer), `ar` | the compiler's: libstdc++, or libc++ | Debian, Ubuntu: `g++`; Fedora: `gcc-c++`; Alpine: `g++` |
+//! | macOS | `c++` (Apple Clang), `ar` | libc++ | Xcode's command line tools: `xcode-select --install` |
+//! | FreeBSD, OpenBSD | `c++` (Clang), `ar` | libc++ | nothing: it comes with the base system |
+//! | Windows, MSVC toolchain | `cl.exe`, `lib.exe` | MSVC's own, nothing to link | Visual Studio's C++ build tools; build from a Developer Command Prompt, which puts `cl.exe` and `lib.exe` on `PATH` |
+//! | Windows, GNU toolchain | `g++`, `ar` | libstdc++ | MinGW-w64's `g++` (MSYS2: `mingw-w64-x86_64-gcc`) |
+//!
+//! The choice follows the conventions of the `cc` crate, Rust's usual helper for
+//! C and C++ code, so that settings made for it apply here too. Each variable is
+//! looked up first for the target of the build script, then for the kind of
+//! build, then plain: `CXX_x86_64-unknown-linux-gnu`, then
+//! `CXX_x86_64_unknown_linux_gnu`, then `HOST_CXX`, then `CXX`.
+//!
+//! - `CXX`: the compiler, which may come after a wrapper: `CXX="ccache c++"`,
+//!   `CXX="sccache clang++"`. A name of `cl`, `clang-cl` or a
+//!   `--driver-mode=cl` argument selects MSVC's flag syntax (`/std:c++17 /EHsc
+//!   /MD`, and `/MT` under `+crt-static`); anything else gets GCC's
+//!   (`-std=c++17 -fPIC`).
+//! - `CXXFLAGS`: flags added after the crate's own, so that they win. A set but
+//!   empty `HOST_CXXFLAGS` keeps a global `CXXFLAGS` away from this build.
+//! - `AR`: the archiver; `lib`, `lib.exe` or `llvm-lib` are given `/OUT:`, any
+//!   other `crs`.
+//! - `CXXSTDLIB`: the C++ library to link, `stdc++` or `c++`; empty links none.
+//!   Unset, it is the library whose headers the compiler uses (so
+//!   `CXXFLAGS=-stdlib=libc++` links libc++), or the host's usual one.
+//!
+//! Before compiling, the build preprocesses a small test file with the compiler
+//! and the flags, which tells GCC, Clang, Apple Clang, MSVC and clang-cl apart,
+//! shows the C++ library and checks for C++17. Every variable read is declared
+//! to cargo, so changing one rebuilds the engine.
+//!
+//! A proc macro runs where the build runs, so it is built for the host: in a
+//! cross build (`cargo build --target aarch64-unknown-linux-gnu`), cargo builds
+//! the proc macro for the host, and its build script reads the host's
+//! variables. `CXX_aarch64-unknown-linux-gnu` and `TARGET_CXX` are for the
+//! target's own C++ code and are not read here.
+//!
+//! When the build fails, the build script prints only the reason, which cargo
+//! shows under `--- stderr`:
+//!
+//! - *no C++ compiler found*: the compiler could not be started. Install one
+//!   (the table above) or name it in `CXX`.
+//! - *the C++ compiler … failed on a test file*: it runs but cannot compile a
+//!   file that includes `<cstddef>` with these flags; its first lines of output
+//!   follow. Often the C++ headers are missing (Debian's `libc++-dev` for
+//!   `-stdlib=libc++`) or a flag in `CXXFLAGS` is wrong.
+//! - *does not compile C++17*: the compiler is too old, or `CXXFLAGS` asks for
+//!   an older `-std`.
+//! - *the C++ engine did not compile*: the compiler's first lines of errors.
+//!   If `CXXFLAGS` does not explain them, please report them with the
+//!   compiler's version.
+//! - *the engine compiled, but rustc could not load the proc macro*: the build
+//!   links a test shared library from the engine and the C++ library as rustc
+//!   will, with undefined symbols refused (`-z defs`, or `-undefined error` on
+//!   Apple; with the linker cargo was configured with for the host, else `cc`),
+//!   so that a proc macro rustc could not load fails here rather than as
+//!   "can't find crate". The message says which: flags for a sanitizer
+//!   (`-fsanitize=…`, whose runtime rustc does not carry: set `HOST_CXXFLAGS`
+//!   for this build), or a `CXXSTDLIB` that is not the compiler's library or is
+//!   not installed.
+//!
+//! The Linux settings are tested with GCC and Clang, libstdc++ and libc++,
+//! behind ccache, and in a cross build for Windows; the MSVC command lines are
+//! checked with clang-cl. macOS, the BSDs and Windows themselves have not been
+//! tried.
 
 use proc_macro::TokenStream;
 
