@@ -847,12 +847,22 @@ iofwd_cplusplus __cplusplus
         if let Some(command) = chain.link_check_command(&archive, &runtime, &check_output) {
             let result = output(&command);
             let _ = fs::remove_file(&check_output);
-            match result {
-                Ok(out) if !out.status.success() => {
-                    return Err(link_check_message(&chain, &probe, &runtime, &out))
+            // Only what rustc's own link would also meet counts: undefined
+            // symbols or a missing library. A linker that cannot be started,
+            // or takes other flags than a C compiler's, leaves the verdict to
+            // rustc, whose link errors name it.
+            if let Ok(out) = result {
+                let said = diagnostics(&out, None);
+                let refused = [
+                    "undefined",
+                    "Undefined",
+                    "cannot find -l",
+                    "library not found",
+                    "unable to find library",
+                ];
+                if !out.status.success() && refused.iter().any(|w| said.contains(w)) {
+                    return Err(link_check_message(&chain, &probe, &runtime, &said));
                 }
-                // No linker to try: rustc will say so itself, naming it.
-                _ => {}
             }
         }
 
@@ -957,16 +967,16 @@ iofwd_cplusplus __cplusplus
         chain: &Toolchain,
         probe: &Probe,
         runtime: &Runtime,
-        out: &Output,
+        said: &str,
     ) -> String {
-        let said = diagnostics(out, None);
         let lib = runtime.lib.as_deref().unwrap_or("none");
         let mut message = format!(
-            "io-forward: the engine compiled, but rustc could not load the proc macro: linked as a\n\
-             shared library with the C++ library `{}` (from {}), it leaves symbols undefined:\n{}\n",
+            "io-forward: the engine compiled, but rustc could not load the proc macro built from it:\n\
+             linked as a shared library with the C++ library `{}` (from {}), as rustc will\n\
+             link it, but with undefined symbols refused, it fails:\n{}\n",
             lib,
             runtime.why,
-            first_lines(&said, 12)
+            first_lines(said, 12)
         );
         let has = |words: &[&str]| words.iter().any(|w| said.contains(w));
         if has(&["__asan", "__ubsan", "__tsan", "__msan", "__sanitizer"]) {

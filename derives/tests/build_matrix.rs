@@ -134,6 +134,9 @@ struct Built {
     windows_executable: bool,
 }
 
+/// An environment: variables and their values.
+type Env = &'static [(&'static str, &'static str)];
+
 /// Debian's Rust, which also has the standard library for Windows.
 const DEBIAN_CARGO: &str = "/usr/bin/cargo";
 const DEBIAN_RUSTC: &str = "/usr/bin/rustc";
@@ -539,21 +542,21 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
     )
     .unwrap();
     let host = host();
-    // (compiler, flags, CXXSTDLIB, the line it must print or the phrases
-    // its message must hold)
+    // (the variables, and the line the build must print or the phrases its
+    // message must hold)
     type Expected = Result<&'static str, &'static [&'static str]>;
-    let table: &[(&str, &str, Option<&str>, Expected)] = &[
-        ("g++", "", None, Ok("cargo:rustc-link-lib=stdc++")),
+    let table: &[(Env, Expected)] = &[
+        (&[("CXX", "g++")], Ok("cargo:rustc-link-lib=stdc++")),
         (
-            "clang++",
-            "-stdlib=libc++",
-            None,
+            &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")],
             Ok("cargo:rustc-link-lib=c++"),
         ),
         (
-            "clang++",
-            "-stdlib=libc++",
-            Some("stdc++"),
+            &[
+                ("CXX", "clang++"),
+                ("CXXFLAGS", "-stdlib=libc++"),
+                ("CXXSTDLIB", "stdc++"),
+            ],
             Err(&[
                 "`stdc++` (from CXXSTDLIB)",
                 "not the one the compiler",
@@ -561,9 +564,7 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
             ]),
         ),
         (
-            "clang++",
-            "",
-            Some("c++"),
+            &[("CXX", "clang++"), ("CXXSTDLIB", "c++")],
             Err(&[
                 "`c++` (from CXXSTDLIB)",
                 "not the one the compiler",
@@ -571,29 +572,42 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
             ]),
         ),
         (
-            "g++",
-            "-fsanitize=address",
-            None,
+            &[("CXX", "g++"), ("CXXFLAGS", "-fsanitize=address")],
             Err(&[
                 "sanitizer",
                 "CXXFLAGS=\"-fsanitize=address\"",
                 "HOST_CXXFLAGS",
             ]),
         ),
+        (
+            &[("CXX", "g++"), ("CXXSTDLIB", "iofwd-no-such-library")],
+            Err(&[
+                "`iofwd-no-such-library` (from CXXSTDLIB)",
+                "is not installed",
+            ]),
+        ),
+        (
+            // A linker that fails for its own reasons leaves the verdict to
+            // rustc's link, which names the linker.
+            &[
+                ("CXX", "g++"),
+                ("CXXFLAGS", "-fsanitize=address"),
+                ("RUSTC_LINKER", "false"),
+            ],
+            Ok("cargo:rustc-link-lib=stdc++"),
+        ),
     ];
     let mut faults = Vec::new();
-    for (i, (cxx, flags, stdlib, expect)) in table.iter().enumerate() {
+    for (i, (vars, expect)) in table.iter().enumerate() {
         let out_dir = dir.join(format!("out-{}", i));
         fs::create_dir_all(&out_dir).unwrap();
         let mut env = vec![
             ("TARGET", host.clone()),
             ("HOST", host.clone()),
             ("OUT_DIR", out_dir.to_string_lossy().into_owned()),
-            ("CXX", cxx.to_string()),
-            ("CXXFLAGS", flags.to_string()),
         ];
-        if let Some(lib) = stdlib {
-            env.push(("CXXSTDLIB", lib.to_string()));
+        for (name, value) in vars.iter() {
+            env.push((name, value.to_string()));
         }
         let lookup = |name: &str| env.iter().find(|(n, _)| *n == name).map(|(_, v)| v.clone());
         let lib = engine_build::Library {
@@ -607,7 +621,7 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
             build_files: &[],
         };
         let result = engine_build::run(&lib, &lookup);
-        let case = format!("CXX={} CXXFLAGS={:?} CXXSTDLIB={:?}", cxx, flags, stdlib);
+        let case = format!("{:?}", vars);
         match (result, expect) {
             (Ok(lines), Ok(line)) => {
                 if !lines.iter().any(|l| l == line) {
@@ -638,7 +652,6 @@ fn the_probe_tells_this_machines_compilers_apart() {
     let file = dir.join("iofwd-probe.cpp");
     fs::write(&file, engine_build::PROBE).unwrap();
     let host = host();
-    type Env = &'static [(&'static str, &'static str)];
     let table: &[(Env, engine_build::Family, &str)] = &[
         (&[("CXX", "g++")], engine_build::Family::Gcc, "stdc++"),
         (&[("CXX", "clang++")], engine_build::Family::Clang, "stdc++"),
