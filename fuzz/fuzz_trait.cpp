@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "invariants.h"
-#include "io_forward/bridge.h"
-#include "tokens/lexer.h"
+#include "io_forward/abi.h"
+#include "text/lexer.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ constexpr std::string_view kItems[] = {
     "enum Bad { A, B(u8) }",
 };
 
-std::vector<iofwd::bridge::HostStream> lex_items() {
-  std::vector<iofwd::bridge::HostStream> items;
+std::vector<iofwd::text::TokenStream> lex_items() {
+  std::vector<iofwd::text::TokenStream> items;
   for (std::string_view text : kItems) {
-    iofwd::Result<iofwd::tokens::TokenStream> lexed = iofwd::tokens::lex(text);
+    iofwd::text::Result<iofwd::text::TokenStream> lexed = iofwd::text::lex(text);
     if (!lexed) iofwd::fuzz::fail("setup", "a fixed item does not lex");
-    items.push_back(iofwd::fuzz::flatten(*lexed));
+    items.push_back(iofwd::fuzz::with_entry_spans(*lexed));
   }
   return items;
 }
@@ -60,7 +60,7 @@ std::vector<std::string_view> words(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > iofwd::fuzz::kMaxInput) return -1;  // not added to the corpus
-  static const std::vector<iofwd::bridge::HostStream> items = lex_items();
+  static const std::vector<iofwd::text::TokenStream> items = lex_items();
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   const std::string_view path = take_line(rest);
@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lens.push_back(a.size());
   }
 
-  for (const iofwd::bridge::HostStream& item : items) {
-    const iofwd_stream input = item.view();
+  for (const iofwd::text::TokenStream& item : items) {
     iofwd_output out{};
-    iofwd_derive_trait(&input, path.data(), path.size(), definition.data(), definition.size(),
-                       names.data(), lens.data(), names.size(), &out);
+    iofwd_derive_trait(item.tokens().data(), item.size(), path.data(), path.size(),
+                       definition.data(), definition.size(), names.data(), lens.data(),
+                       names.size(), &out);
     // The engine keeps a definition's paths and bounds as the runs of tokens
     // they are, so an impl made from a garbled one need not parse; rustc
     // reports it where the derive is used. Its shape must hold all the same.

@@ -4,39 +4,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
-#include "syntax/attribute.h"
-#include "syntax/expr.h"
-#include "syntax/generics.h"
-#include "syntax/item_impl.h"
-#include "syntax/item_trait.h"
-#include "syntax/type.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
+#include "text/item_impl.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace iofwd::fuzz {
 namespace {
 
-using tokens::Delimiter;
-using tokens::Kind;
-using tokens::Spacing;
-using tokens::Token;
-using tokens::TokenStream;
+using text::TokenStream;
+using text::view;
 
 // Kind, shape, text, character, delimiter and spacing; spans are not compared.
 bool same_shape(const Token& a, const Token& b) {
   if (a.kind != b.kind || a.size != b.size) return false;
   switch (a.kind) {
-    case Kind::Group:
+    case IOFWD_GROUP:
       return a.delimiter == b.delimiter;
-    case Kind::Punct:
+    case IOFWD_PUNCT:
       return a.punct == b.punct && a.spacing == b.spacing;
-    case Kind::Ident:
-    case Kind::Literal:
-      return a.text == b.text;
+    default:
+      return view(a) == view(b);
   }
-  return false;
 }
 
 // The same trees with Joint kept only where it means something: before more
@@ -53,12 +44,12 @@ std::vector<Token> meaningful_spacing(const TokenStream& s) {
   for (size_t i = 0; i < t.size(); ++i) {
     while (!ends.empty() && ends.back() == i) ends.pop_back();
     const size_t level_end = ends.empty() ? t.size() : ends.back();
-    if (t[i].is_group()) ends.push_back(i + 1 + t[i].size);
-    if (t[i].spacing == Spacing::Joint && !t[i].is_punct('\'')) {
+    if (is_group(t[i])) ends.push_back(i + 1 + t[i].size);
+    if (t[i].spacing == IOFWD_JOINT && !is_punct(t[i], '\'')) {
       const bool lifetime_next =
-          i + 2 < level_end && t[i + 1].is_joint('\'') && t[i + 2].is_ident();
-      const bool punct_next = i + 1 < level_end && t[i + 1].is_punct() && !lifetime_next;
-      if (!punct_next) t[i].spacing = Spacing::Alone;
+          i + 2 < level_end && is_joint(t[i + 1], '\'') && is_ident(t[i + 2]);
+      const bool punct_next = i + 1 < level_end && is_punct(t[i + 1]) && !lifetime_next;
+      if (!punct_next) t[i].spacing = IOFWD_ALONE;
     }
   }
   return t;
@@ -68,7 +59,7 @@ enum class Regroup { MarkInvisible, DropInvisible };
 
 // A copy of the trees of `s` in which `$[ … ]` becomes an invisible group on
 // the brackets' span, or in which every invisible group gives way to its
-// contents (what printing keeps of it).
+// contents (what printing keeps of it). Texts stay where they are.
 TokenStream regroup(const TokenStream& s, Regroup mode) {
   const std::vector<Token>& t = s.tokens();
   TokenStream out;
@@ -84,15 +75,15 @@ TokenStream regroup(const TokenStream& s, Regroup mode) {
       open.pop_back();
     }
     const size_t level_end = open.empty() ? t.size() : open.back().end;
-    Delimiter d = t[i].delimiter;
-    if (mode == Regroup::MarkInvisible && t[i].is_punct('$') && i + 1 < level_end &&
-        t[i + 1].is_group(Delimiter::Bracket)) {
+    iofwd_delimiter d = static_cast<iofwd_delimiter>(t[i].delimiter);
+    if (mode == Regroup::MarkInvisible && is_punct(t[i], '$') && i + 1 < level_end &&
+        is_group(t[i + 1], IOFWD_BRACKET)) {
       ++i;
-      d = Delimiter::None;
-    } else if (mode == Regroup::DropInvisible && t[i].is_group(Delimiter::None)) {
+      d = IOFWD_NONE;
+    } else if (mode == Regroup::DropInvisible && is_group(t[i], IOFWD_NONE)) {
       continue;
     }
-    if (t[i].is_group())
+    if (is_group(t[i]))
       open.push_back(Open{out.open_group(d, t[i].span), i + 1 + t[i].size});
     else
       out.push_raw(t[i]);
@@ -110,110 +101,118 @@ long first_difference(const TokenStream& a, const TokenStream& b) {
   return x.size() == y.size() ? -1 : static_cast<long>(std::min(x.size(), y.size()));
 }
 
-// Reads the engine's output back, whose span handles must all be ones the
-// engine was given.
-TokenStream unflatten(const char* derive, const iofwd_stream& s, size_t input_len) {
-  for (size_t i = 0; i < s.len; ++i)
-    if (s.tokens[i].span > input_len) fail(derive, "output carries a span handle it was not given");
-  return bridge::from_host(s, "output");
+// Every field the host reads, the span included; `source` aside, which
+// says where an entry came from rather than what it is.
+bool same_entry(const Token& a, const Token& b) {
+  return a.kind == b.kind && a.size == b.size && a.span == b.span && a.delimiter == b.delimiter &&
+         a.spacing == b.spacing && a.punct == b.punct && view(a) == view(b);
 }
 
-bool is_punct(const Token& t, char c, Spacing s) {
-  return t.kind == Kind::Punct && t.punct == c && t.spacing == s;
+// What is wrong with entry `i` of an array whose innermost open group ends at
+// `limit`, or nullptr: the rules the engine holds its input to, since the
+// host walks the output as the engine walks the input.
+const char* entry_problem(const Token& t, size_t i, size_t limit) {
+  switch (t.kind) {
+    case IOFWD_GROUP:
+      if (t.delimiter > IOFWD_NONE) return "has an unknown delimiter";
+      if (t.size > limit - i - 1) return "is a group that overruns its parent";
+      return nullptr;
+    case IOFWD_PUNCT:
+      if (t.spacing > IOFWD_JOINT) return "has an unknown spacing";
+      if (t.punct == 0 || std::strchr(IOFWD_PUNCT_CHARS, t.punct) == nullptr)
+        return "is not a punctuation character";
+      break;
+    case IOFWD_IDENT:
+    case IOFWD_LITERAL:
+      if (t.text == nullptr || t.text_len == 0) return "has no text";
+      break;
+    default:
+      return "has an unknown kind";
+  }
+  return t.size != 0 ? "is not a group but has contents" : nullptr;
 }
+
+// Checks the output array's form, then its provenance: every span handle one
+// the input has (entry i of the input carries i + 1), and every entry whose
+// `source` names an input entry a copy of it as the host clones it, a group
+// with all its contents.
+void check_array(const char* derive, const Token* out, size_t len, const TokenStream& input) {
+  if (len != 0 && out == nullptr) fail(derive, "output with a length but no tokens");
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < len; ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    const size_t limit = ends.empty() ? len : ends.back();
+    if (const char* problem = entry_problem(out[i], i, limit))
+      fail(derive, "output entry " + std::to_string(i) + " " + problem);
+    if (is_group(out[i])) ends.push_back(i + 1 + out[i].size);
+  }
+  const Token* in = input.tokens().data();
+  const size_t in_len = input.size();
+  for (size_t i = 0; i < len; ++i) {
+    const Token& t = out[i];
+    if (t.span > in_len)
+      fail(derive, "output entry " + std::to_string(i) + " carries a span handle it was not given");
+    if (t.source == 0) continue;
+    if (t.source > in_len)
+      fail(derive, "output entry " + std::to_string(i) + " names input entry " +
+                       std::to_string(t.source - 1) + " of " + std::to_string(in_len));
+    const size_t from = t.source - 1;
+    auto claim = [&] {
+      return "output entry " + std::to_string(i) + " says it copies input entry " +
+             std::to_string(from) + ", but ";
+    };
+    // The head first: its size being the input's keeps the walk over the
+    // contents inside both arrays.
+    if (!same_entry(t, in[from])) fail(derive, claim() + "differs from it");
+    for (size_t k = 1; k <= t.size; ++k) {
+      if (!same_entry(out[i + k], in[from + k]))
+        fail(derive, claim() + "its content entry " + std::to_string(i + k) +
+                         " differs from input entry " + std::to_string(from + k));
+    }
+  }
+}
+
+bool is_spaced(const Token& t, char c, iofwd_spacing s) { return is_punct(t, c) && t.spacing == s; }
 
 // `::core::compile_error! { "…" }`, exactly: nine entries in eight trees.
 bool is_compile_error(const TokenStream& s) {
   const std::vector<Token>& t = s.tokens();
-  return t.size() == 9 && is_punct(t[0], ':', Spacing::Joint) &&
-         is_punct(t[1], ':', Spacing::Alone) && t[2].is_ident("core") &&
-         is_punct(t[3], ':', Spacing::Joint) && is_punct(t[4], ':', Spacing::Alone) &&
-         t[5].is_ident("compile_error") && is_punct(t[6], '!', Spacing::Alone) &&
-         t[7].is_group(Delimiter::Brace) && t[7].size == 1 && t[8].is_literal() &&
-         t[8].text.size() >= 2 && t[8].text.front() == '"' && t[8].text.back() == '"' &&
-         t[7].span == t[8].span;
-}
-
-// Returns the error of a parse whose value the check does not need.
-#define ACCEPT(expr)                                          \
-  do {                                                        \
-    auto accepted_ = (expr);                                  \
-    if (!accepted_.ok()) return std::move(accepted_).error(); \
-  } while (0)
-
-// The body of an impl: associated types and methods whose block holds one
-// expression, by the engine's own grammar.
-Result<syntax::Unit> check_impl_items(syntax::ParseStream ps) {
-  while (!ps.eof()) {
-    const syntax::ParseStream start = ps;
-    ACCEPT(syntax::parse_outer_attributes(ps));
-    if (ps.peek_ident("type")) {
-      ps = start;
-      ACCEPT(syntax::ImplItemType::parse(ps));
-      continue;
-    }
-    ACCEPT(syntax::Signature::parse(ps));
-    if (!ps.peek_group(Delimiter::Brace)) return ps.expected("a method body");
-    syntax::ParseStream block = ps.inner();
-    ACCEPT(syntax::Expr::check(block));
-    ACCEPT(block.expect_end());
-    ps.bump();
-  }
-  return syntax::Unit{};
+  return t.size() == 9 && is_spaced(t[0], ':', IOFWD_JOINT) && is_spaced(t[1], ':', IOFWD_ALONE) &&
+         is_ident(t[2], "core") && is_spaced(t[3], ':', IOFWD_JOINT) &&
+         is_spaced(t[4], ':', IOFWD_ALONE) && is_ident(t[5], "compile_error") &&
+         is_spaced(t[6], '!', IOFWD_ALONE) && is_group(t[7], IOFWD_BRACE) && t[7].size == 1 &&
+         is_literal(t[8]) && t[8].text_len >= 2 && view(t[8]).front() == '"' &&
+         view(t[8]).back() == '"' && t[7].span == t[8].span;
 }
 
 // The shape of one impl item: `#[automatically_derived]`, `unsafe`? `impl`, a
 // header without `;` on the top level, and the brace group of its body last.
-std::string impl_shape_problem(const TokenStream& s) {
-  tokens::Cursor c = s.cursor();
-  c = c.next().next();
-  if (!c.eof() && c->is_ident("unsafe")) c = c.next();
-  if (c.eof() || !c->is_ident("impl")) return "no `impl` after the attribute";
-  tokens::Cursor last = c;
-  for (; !c.eof(); c = c.next()) {
-    if (c->is_punct(';')) return "more than one item in the output";
+std::string impl_shape_problem(Range r) {
+  const Token* c = next_tree(next_tree(r.begin));
+  if (c != r.end && is_ident(*c, "unsafe")) c = next_tree(c);
+  if (c == r.end || !is_ident(*c, "impl")) return "no `impl` after the attribute";
+  const Token* last = c;
+  for (; c != r.end; c = next_tree(c)) {
+    if (is_punct(*c, ';')) return "more than one item in the output";
     last = c;
   }
-  if (!last->is_group(Delimiter::Brace)) return "the impl does not end with its body";
-  return {};
-}
-
-// One impl item by the engine's own grammar: attributes, `unsafe`? `impl`
-// generics path `for` type where-clause? and the body.
-Result<syntax::Unit> check_impl(syntax::ParseStream ps) {
-  ACCEPT(syntax::parse_outer_attributes(ps));
-  if (ps.peek_ident("unsafe")) ps.bump();
-  if (!ps.peek_ident("impl")) return ps.expected("`impl`");
-  ps.bump();
-  ACCEPT(syntax::Generics::parse(ps));
-  ACCEPT(syntax::Path::parse(ps));
-  if (!ps.peek_ident("for")) return ps.expected("`for`");
-  ps.bump();
-  ACCEPT(syntax::Type::parse(ps));
-  if (ps.peek_ident("where")) ACCEPT(syntax::WhereClause::parse(ps));
-  if (!ps.peek_group(Delimiter::Brace)) return ps.expected("the impl's body");
-  ACCEPT(check_impl_items(ps.inner()));
-  ps.bump();
-  return ps.expect_end();
-}
-
-#undef ACCEPT
-
-std::string impl_grammar_problem(const TokenStream& s) {
-  Result<syntax::Unit> parsed = check_impl(syntax::ParseStream::of(s));
-  if (!parsed) return "the impl does not parse: " + parsed.error().first().text;
+  if (!is_group(*last, IOFWD_BRACE)) return "the impl does not end with its body";
   return {};
 }
 
 // What is wrong with an output that is not a compile error, or an empty string.
 std::string impl_problem(const TokenStream& s, ImplCheck check) {
-  tokens::Cursor c = s.cursor();
-  if (c.eof() || !c->is_punct('#')) return "output is neither an error nor an attribute";
-  c = c.next();
-  if (c.eof() || !c->is_group(Delimiter::Bracket) || c.inner().count() != 1 ||
-      !c.inner()->is_ident("automatically_derived"))
+  const Range r = s.range();
+  const Token* c = r.begin;
+  if (c == r.end || !is_punct(*c, '#')) return "output is neither an error nor an attribute";
+  c = next_tree(c);
+  if (c == r.end || !is_group(*c, IOFWD_BRACKET) || c->size != 1 ||
+      !is_ident(c[1], "automatically_derived"))
     return "the impl does not start with #[automatically_derived]";
-  return check == ImplCheck::Grammar ? impl_grammar_problem(s) : impl_shape_problem(s);
+  if (check == ImplCheck::Shape) return impl_shape_problem(r);
+  std::string message;
+  if (!syntax::check_impl(r, &message)) return "the impl does not parse: " + message;
+  return {};
 }
 
 }  // namespace
@@ -224,40 +223,52 @@ void fail(const char* derive, const std::string& what) {
   std::abort();
 }
 
-void check_reprints(const char* derive, const tokens::TokenStream& stream) {
-  const std::string text = tokens::print(stream);
-  Result<tokens::TokenStream> again = tokens::lex(text);
+void check_reprints(const char* derive, const TokenStream& stream) {
+  const std::string printed = text::print(stream);
+  text::Result<TokenStream> again = text::lex(printed);
   if (!again)
-    fail(derive, "printed text does not lex: " + again.error().first().text + "\n" + text);
+    fail(derive, "printed text does not lex: " + again.error().first().text + "\n" + printed);
   const long at = first_difference(stream, *again);
   if (at >= 0)
-    fail(derive, "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + text);
+    fail(derive,
+         "printed text lexes to other tokens at entry " + std::to_string(at) + "\n" + printed);
 }
 
-tokens::TokenStream mark_invisible_groups(const tokens::TokenStream& lexed) {
+TokenStream mark_invisible_groups(const TokenStream& lexed) {
   return regroup(lexed, Regroup::MarkInvisible);
 }
 
-bridge::HostStream flatten(const tokens::TokenStream& stream) {
-  bridge::HostStream flat = bridge::to_host(stream);
-  for (size_t i = 0; i < flat.tokens.size(); ++i)
-    flat.tokens[i].span = static_cast<uint32_t>(i + 1);
+TokenStream with_entry_spans(const TokenStream& stream) {
+  TokenStream flat = stream;
+  for (size_t i = 0; i < flat.size(); ++i) flat.at(i).span = static_cast<uint32_t>(i + 1);
   return flat;
 }
 
-Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input,
+Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& input,
                      ImplCheck check) {
   Outcome outcome;
+  TokenStream result;
   if (out.abort_message != nullptr) {
     outcome.kind = Outcome::Abort;
     outcome.message.assign(out.abort_message, out.abort_message_len);
-    if (out.stream.tokens != nullptr || out.stream.len != 0)
-      fail(derive, "an abort that also returned tokens");
+    if (out.tokens != nullptr || out.len != 0) fail(derive, "an abort that also returned tokens");
+  } else {
+    check_array(derive, out.tokens, out.len, input);
+    // Texts the engine made live in the output's storage: copied before the
+    // output is freed.
+    for (size_t i = 0; i < out.len; ++i) {
+      const Token& t = out.tokens[i];
+      if (is_ident(t))
+        result.push_ident(view(t), t.span);
+      else if (is_literal(t))
+        result.push_literal(view(t), t.span);
+      else
+        result.push_raw(t);
+    }
   }
-  TokenStream result;
-  if (outcome.kind != Outcome::Abort) result = unflatten(derive, out.stream, input.tokens.size());
   iofwd_output_free(&out);
-  if (out.internal != nullptr || out.stream.tokens != nullptr || out.abort_message != nullptr)
+  if (out.internal != nullptr || out.tokens != nullptr || out.len != 0 ||
+      out.abort_message != nullptr)
     fail(derive, "iofwd_output_free left the output set");
   if (outcome.kind == Outcome::Abort) {
     if (outcome.message.empty()) fail(derive, "an abort without a message");
@@ -266,9 +277,9 @@ Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostSt
 
   if (is_compile_error(result)) {
     outcome.kind = Outcome::Error;
-    outcome.message = result.tokens()[8].text;
+    outcome.message = view(result.tokens()[8]);
   } else if (std::string problem = impl_problem(result, check); !problem.empty()) {
-    fail(derive, problem + ":\n" + tokens::print(result));
+    fail(derive, problem + ":\n" + text::print(result));
   }
   check_reprints(derive, result);
   return outcome;

@@ -6,9 +6,8 @@
 
 #include <string>
 
-#include "bridge/host_stream.h"
-#include "io_forward/bridge.h"
-#include "tokens/token.h"
+#include "io_forward/abi.h"
+#include "text/token_stream.h"
 
 namespace iofwd::fuzz {
 
@@ -20,16 +19,18 @@ constexpr size_t kMaxInput = 64 * 1024;
 
 // Printing must give text that lexes back to the same trees, invisible groups
 // aside: their contents print inline.
-void check_reprints(const char* derive, const tokens::TokenStream& stream);
+void check_reprints(const char* derive, const text::TokenStream& stream);
 
 // The lexer never makes an invisible group, yet a macro's fragments (`$t:ty`,
 // `$v:vis`, `$e:expr`) reach a derive as exactly that: so in fuzz inputs,
-// `$[ … ]` stands for one, made here on the brackets' span.
-tokens::TokenStream mark_invisible_groups(const tokens::TokenStream& lexed);
+// `$[ … ]` stands for one, made here on the brackets' span. The result's
+// texts stay in `lexed`, which must outlive it.
+text::TokenStream mark_invisible_groups(const text::TokenStream& lexed);
 
-// The lexed input as the Rust bridge flattens the compiler's stream: entry i
-// gets span handle i + 1.
-bridge::HostStream flatten(const tokens::TokenStream& stream);
+// The lexed input as the Rust side hands over the compiler's stream: entry i
+// gets span handle i + 1, so that every span in an output names the input
+// entry it came from.
+text::TokenStream with_entry_spans(const text::TokenStream& stream);
 
 // What a derive call gave, once checked.
 struct Outcome {
@@ -41,11 +42,13 @@ struct Outcome {
 // body last), or also that the engine's own grammar accepts it.
 enum class ImplCheck { Shape, Grammar };
 
-// Checks and frees `out`, the output of a call on `input`: an abort with a
-// message, exactly one compile-error invocation, or one impl item that passes
-// `check`; span handles only from the input; printed text that lexes to the
-// same tokens; nothing left set by iofwd_output_free.
-Outcome check_output(const char* derive, iofwd_output& out, const bridge::HostStream& input,
+// Checks and frees `out`, the output of a call on `input` (made by
+// with_entry_spans): an abort with a message, or a well-formed array that is
+// exactly one compile-error invocation or one impl item that passes `check`;
+// span handles only from the input; every entry that says it copies an input
+// entry an exact copy of it, a group with all its contents; printed text that
+// lexes to the same tokens; nothing left set by iofwd_output_free.
+Outcome check_output(const char* derive, iofwd_output& out, const text::TokenStream& input,
                      ImplCheck check);
 
 }  // namespace iofwd::fuzz

@@ -83,7 +83,7 @@ RUST_DERIVE = re.compile(r'derive\(\s*input,\s*"([^"]*)",\s*"([^"]*)",\s*&\[([^\
 def trait_seeds():
     """(path, associated type names, definition) triples."""
     path = None
-    for s in cpp_strings((ROOT / "derives" / "src" / "io_trait_definitions.h").read_text(encoding="utf-8")):
+    for s in cpp_strings((ROOT / "engine" / "core" / "io_traits.h").read_text(encoding="utf-8")):
         if s.startswith("::"):
             path = s
         elif is_definition(s) and path:

@@ -5,16 +5,52 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "host_arrays.h"
-#include "io_forward/bridge.h"
-#include "io_traits.h"
+#include "io_forward/abi.h"
 
 namespace {
 
-using Host = iofwd::testing::HostArrays;
+// A host's token array built by hand: entry i gets span handle i + 1, as the
+// Rust side gives them. Texts are string literals, which outlive every call.
+struct Host {
+  std::vector<iofwd_token> tokens;
+  std::vector<size_t> open;
+
+  Host& leaf(uint8_t kind, const char* text) {
+    iofwd_token t{};
+    t.kind = kind;
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    t.text = text;
+    t.text_len = static_cast<uint32_t>(std::strlen(text));
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& ident(const char* text) { return leaf(IOFWD_IDENT, text); }
+  Host& punct(char c) {
+    iofwd_token t{};
+    t.kind = IOFWD_PUNCT;
+    t.punct = static_cast<uint8_t>(c);
+    t.spacing = IOFWD_ALONE;
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& open_group(iofwd_delimiter delimiter) {
+    iofwd_token t{};
+    t.kind = IOFWD_GROUP;
+    t.delimiter = static_cast<uint8_t>(delimiter);
+    t.span = static_cast<uint32_t>(tokens.size() + 1);
+    open.push_back(tokens.size());
+    tokens.push_back(t);
+    return *this;
+  }
+  Host& close_group() {
+    tokens[open.back()].size = static_cast<uint32_t>(tokens.size() - open.back() - 1);
+    open.pop_back();
+    return *this;
+  }
+};
 
 // `enum E<T> where T: Clone { A(Vec<u8>), B(T) }`
 Host generic_enum() {
@@ -51,7 +87,7 @@ int failures = 0;
 
 void judge(const char* what, const iofwd_output& out, Expect expect) {
   const bool aborted = out.abort_message != nullptr;
-  const bool error = !aborted && out.stream.len == 9 && out.stream.tokens[5].kind == IOFWD_IDENT;
+  const bool error = !aborted && out.len == 9 && out.tokens[5].kind == IOFWD_IDENT;
   const Expect got = aborted ? Expect::Abort : error ? Expect::Error : Expect::Impl;
   if (got != expect) {
     std::fprintf(stderr, "abi_driver: %s gave another kind of result\n", what);
@@ -59,24 +95,22 @@ void judge(const char* what, const iofwd_output& out, Expect expect) {
   }
 }
 
-using Entry = void (*)(const iofwd_stream*, iofwd_output*);
+using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
 void run(const char* what, Entry entry, const Host& h, Expect expect) {
-  const iofwd_stream in = h.view();
   iofwd_output out{};
-  entry(&in, &out);
+  entry(h.tokens.data(), h.tokens.size(), &out);
   judge(what, out, expect);
   iofwd_output_free(&out);
 }
 
 void run_trait(const char* what, const Host& h, const char* definition, Expect expect) {
-  const iofwd_stream in = h.view();
   const char* path = "crate::Tr";
   const char* names[] = {"Item"};
   const size_t lens[] = {4};
   iofwd_output out{};
-  iofwd_derive_trait(&in, path, std::strlen(path), definition, std::strlen(definition), names, lens,
-                     1, &out);
+  iofwd_derive_trait(h.tokens.data(), h.tokens.size(), path, std::strlen(path), definition,
+                     std::strlen(definition), names, lens, 1, &out);
   judge(what, out, expect);
   iofwd_output_free(&out);
 }
