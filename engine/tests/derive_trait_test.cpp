@@ -1,29 +1,33 @@
-// The engine end to end: an enum and a trait definition as Rust text in, the
-// printed impl (or the abort message) out.
+// The text entry point end to end: an enum and a trait definition as Rust
+// text in, the impl's tokens (or the abort message) out.
 #include <gtest/gtest.h>
 
-#include "lib/parse_input.h"
-#include "parse/enum_impl.h"
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io_forward/abi.h"
 #include "test_support.h"
 
 namespace iofwd {
 namespace {
 
+using testing::Expansion;
+
 // Every token separated by one space: the engine's own punctuation is spaced
 // differently from the expected text's, which does not matter to the compiler.
-std::string flat(const tokens::TokenStream& s) {
+std::string flat(Range r) {
   std::string out;
-  for (const tokens::Token& t : s.tokens()) {
+  for (const Token* t = r.begin; t != r.end; ++t) {
     if (!out.empty()) out += ' ';
-    if (t.is_group()) {
-      out += t.delimiter == tokens::Delimiter::Parenthesis ? "("
-             : t.delimiter == tokens::Delimiter::Bracket   ? "["
-                                                           : "{";
-      out += std::to_string(t.size);
-    } else if (t.is_punct()) {
-      out += t.punct;
+    if (is_group(*t)) {
+      out += t->delimiter == IOFWD_PARENTHESIS ? "(" : t->delimiter == IOFWD_BRACKET ? "[" : "{";
+      out += std::to_string(t->size);
+    } else if (is_punct(*t)) {
+      out += static_cast<char>(t->punct);
     } else {
-      out += t.text;
+      out += text::view(*t);
     }
   }
   return out;
@@ -31,21 +35,32 @@ std::string flat(const tokens::TokenStream& s) {
 
 std::string flat(const std::string& text) {
   testing::Lexed in = testing::lex_ok(text);
-  return flat(in.stream);
+  return flat(in.stream.range());
+}
+
+// Calls the text entry point on `input`.
+Expansion run(const text::TokenStream& input, std::string_view path, std::string_view trait_text,
+              const std::vector<std::string>& assoc) {
+  std::vector<const char*> names;
+  std::vector<size_t> lens;
+  for (const std::string& a : assoc) {
+    names.push_back(a.data());
+    lens.push_back(a.size());
+  }
+  iofwd_output out{};
+  iofwd_derive_trait(input.tokens().data(), input.size(), path.data(), path.size(),
+                     trait_text.data(), trait_text.size(), names.data(), lens.data(), names.size(),
+                     &out);
+  return testing::take_output(&out);
 }
 
 // Runs the whole pipeline; returns the output's tokens, or "abort: message".
 std::string derive(const std::string& enum_text, const std::string& trait_text,
-                   const std::string& path = "Tr", std::vector<std::string> assoc = {}) {
+                   const std::string& path = "Tr", const std::vector<std::string>& assoc = {}) {
   testing::Lexed in = testing::lex_ok(enum_text);
-  try {
-    tokens::TokenStream out = detail::parse_input(in.stream, [&](ast::EnumData data) {
-      return detail::derive_from_text(data, path, trait_text, assoc);
-    });
-    return flat(out);
-  } catch (const detail::Abort& a) {
-    return "abort: " + a.message;
-  }
+  Expansion e = run(in.stream, path, trait_text, assoc);
+  if (e.aborted) return "abort: " + e.abort;
+  return flat(e.stream.range());
 }
 
 struct Golden {
@@ -346,10 +361,13 @@ TEST(DeriveTrait, ReceiversAcceptedAndRejected) {
       {"self: &&Self", "method `m` has unsupported receiver type: && Self"},
       {"self: <Self as Tr>::Out", "method `m` has unsupported receiver type: < Self as Tr >:: Out"},
       {"self: ::Self", "method `m` has unsupported receiver type: :: Self"},
+      {"self: Self<T>", "method `m` has unsupported receiver type: Self < T >"},
       {"", "method `m` has no receiver"},
       {"a: u8", "method `m` has no receiver"},
-      {"&self, mut a: u8", "mut"},
       {"&self, a: u8, self: Self",
+       "method `m` has a receiver in a position other than the first argument"},
+      // The receiver is checked before the patterns of the later inputs.
+      {"&self, mut a: u8, &self",
        "method `m` has a receiver in a position other than the first argument"},
   };
   for (const Case& c : cases) {
@@ -358,9 +376,36 @@ TEST(DeriveTrait, ReceiversAcceptedAndRejected) {
     std::string out = derive("enum E { A(File) }", def);
     if (c.abort == nullptr) {
       EXPECT_EQ(out.rfind("# [", 0), 0u) << out;
-    } else if (std::string(c.abort) == "mut") {
-      // The pattern `mut a` is not an expression: the generated call does not parse.
-      EXPECT_EQ(out.rfind("abort: ", 0), 0u) << out;
+    } else {
+      EXPECT_EQ(out, std::string("abort: ") + c.abort);
+    }
+  }
+}
+
+// The forwarded call passes each argument pattern on verbatim, so a pattern
+// that is not also an expression would make a call that does not parse.
+TEST(DeriveTrait, ArgumentPatternsMustBeExpressions) {
+  struct Case {
+    const char* pattern;
+    const char* abort;  // nullptr when accepted
+  } cases[] = {
+      {"a", nullptr},
+      {"(a, b)", nullptr},
+      {"[c]", nullptr},
+      {"_", nullptr},
+      {"S { a }", nullptr},
+      {"&a", nullptr},
+      {"mut a", "expected expression"},
+      {"ref a", "expected expression"},
+      {"(mut a, b)", "expected expression"},
+      {"a @ _", "expected an operator, `,`, `;` or `=>`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string def = std::string("trait Tr { fn m(&self, ") + c.pattern + ": u8); }";
+    std::string out = derive("enum E { A(File) }", def);
+    if (c.abort == nullptr) {
+      EXPECT_NE(out.find(flat(std::string("(x, ") + c.pattern + ")")), std::string::npos) << out;
     } else {
       EXPECT_EQ(out, std::string("abort: ") + c.abort);
     }
@@ -393,18 +438,17 @@ TEST(DeriveTrait, SupertraitAssociatedTypeNamesAreSingleIdentifiers) {
 
 TEST(DeriveTrait, CreatedTokensOnTheCallSiteCopiedOnesKeepTheirSpans) {
   testing::Lexed in = testing::lex_ok("enum E<T> { A(T), B(File) }");
-  tokens::TokenStream out = detail::parse_input(in.stream, [](ast::EnumData data) {
-    return detail::derive_from_text(data, "R", "trait R { fn f(&self); }", {});
-  });
-  const std::vector<tokens::Token>& t = out.tokens();
-  auto where = [&](const char* text, size_t nth) -> const tokens::Token* {
-    for (const tokens::Token& tok : t)
-      if (tok.is_ident(text) && nth-- == 0) return &tok;
+  Expansion out = run(in.stream, "R", "trait R { fn f(&self); }", {});
+  ASSERT_FALSE(out.aborted) << out.abort;
+  const std::vector<Token>& t = out.stream.tokens();
+  auto where = [&](const char* text, size_t nth) -> const Token* {
+    for (const Token& tok : t)
+      if (is_ident(tok, text) && nth-- == 0) return &tok;
     return nullptr;
   };
   // `impl`, `for`, `match`, `self` and `x` are the engine's own.
   for (const char* created : {"automatically_derived", "impl", "for", "match", "x"})
-    EXPECT_TRUE(where(created, 0)->span.is_call_site()) << created;
+    EXPECT_EQ(where(created, 0)->span, 0u) << created;
   // `T` in `impl<T>`, in `E<T>`, in the bound and in the arm: all from the enum.
   EXPECT_EQ(testing::position(in.map, where("T", 0)->span, false), "1:8");
   EXPECT_EQ(testing::position(in.map, where("T", 1)->span, false), "1:8");
@@ -412,9 +456,41 @@ TEST(DeriveTrait, CreatedTokensOnTheCallSiteCopiedOnesKeepTheirSpans) {
   EXPECT_EQ(testing::position(in.map, where("File", 0)->span, false), "1:21");
   EXPECT_EQ(testing::position(in.map, where("E", 0)->span, false), "1:6");
   EXPECT_EQ(testing::position(in.map, where("B", 0)->span, false), "1:19");
-  // The trait's tokens were lexed from fixed text: the call site.
-  EXPECT_TRUE(where("f", 0)->span.is_call_site());
-  EXPECT_TRUE(where("R", 0)->span.is_call_site());
+  // The trait's tokens were lexed from the front end's text: the call site,
+  // and no copies of the input.
+  EXPECT_EQ(where("f", 0)->span, 0u);
+  EXPECT_EQ(where("R", 0)->span, 0u);
+  EXPECT_EQ(where("f", 0)->source, 0u);
+  EXPECT_EQ(where("R", 0)->source, 0u);
+}
+
+// The output's tokens from the trait point at texts the derive copied: the
+// front end's strings may be gone before the output is read.
+TEST(DeriveTrait, OutputOutlivesTheTextsItWasGiven) {
+  testing::Lexed in = testing::lex_ok("enum E<A, B> { X(A), Y(B) }");
+  auto path = std::make_unique<std::string>("crate::DoubleEnded");
+  auto def = std::make_unique<std::string>(
+      "trait DoubleEnded: ::core::iter::Iterator {"
+      " #[doc = \"a long literal kept by the derive\"] fn back(&mut self, n: usize); }");
+  auto name = std::make_unique<std::string>("Item");
+  const char* names[] = {name->data()};
+  const size_t lens[] = {name->size()};
+  iofwd_output out{};
+  iofwd_derive_trait(in.stream.tokens().data(), in.stream.size(), path->data(), path->size(),
+                     def->data(), def->size(), names, lens, 1, &out);
+  for (std::string* s : {path.get(), def.get(), name.get()}) s->assign(s->size(), '?');
+  path.reset();
+  def.reset();
+  name.reset();
+  Expansion e = testing::take_output(&out);
+  ASSERT_FALSE(e.aborted) << e.abort;
+  EXPECT_EQ(flat(e.stream.range()),
+            flat("#[automatically_derived] impl<A, B> crate::DoubleEnded for E<A, B>"
+                 " where A: crate::DoubleEnded,"
+                 " B: crate::DoubleEnded<Item = <A as ::core::iter::Iterator>::Item> {"
+                 " #[doc = \"a long literal kept by the derive\"] fn back(&mut self, n: usize) {"
+                 " match self { E::X(x) => <A as crate::DoubleEnded>::back(x, n),"
+                 " E::Y(x) => <B as crate::DoubleEnded>::back(x, n), } } }"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Judging the user's enum: what is accepted, and for what is not, the message
 // and the exact region the compiler will underline.
-#include "ast/enum_data.h"
+#include "core/enum_data.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,59 @@
 #include <utility>
 #include <vector>
 
-#include "lib/parse_input.h"
+#include "core/derive.h"
 #include "test_support.h"
 
 namespace iofwd {
 namespace {
 
+using testing::Expansion;
 using testing::lex_ok;
 using testing::region;
+using text::TokenStream;
+
+// Whether the expansion step ran.
+struct Ran {
+  mutable bool ran = false;
+};
+
+void note_run(Derive*, const ast::EnumData&, const void* context) {
+  static_cast<const Ran*>(context)->ran = true;
+}
+
+// The core's pipeline on `input` with a step that writes nothing: the
+// compile error for an unfit enum, or nothing at all.
+Expansion judge(const TokenStream& input, bool* ran) {
+  const Ran flag;
+  iofwd_output out{};
+  detail::run_derive(input.tokens().data(), input.size(), note_run, &flag, &out);
+  *ran = flag.ran;
+  return testing::take_output(&out);
+}
+
+// Parses the whole of `input` as one enum.
+struct Parsed {
+  bool ok;
+  bool at_end;
+  std::string message;
+  uint32_t start;
+  uint32_t end;
+  ast::EnumData data;
+};
+
+Parsed parse(const TokenStream& input, Arena* arena) {
+  Error error{Str{"", 0}, 0, 0};
+  Parser p = parser_of(input.range(), arena, &error);
+  Parsed out{};
+  out.ok = ast::EnumData::parse(&p, &out.data);
+  out.at_end = at_end(p);
+  out.message.assign(error.message.ptr, error.message.len);
+  out.start = error.start;
+  out.end = error.end;
+  return out;
+}
+
+std::string literal(const std::string& message) { return "\"" + message + "\""; }
 
 struct Rejected {
   const char* input;
@@ -71,16 +116,14 @@ TEST(EnumData, RejectsUnfitEnumsAtTheirSpan) {
   for (const Rejected& c : kRejected) {
     SCOPED_TRACE(c.input);
     testing::Lexed in = lex_ok(c.input);
-    tokens::TokenStream out =
-        detail::parse_input(in.stream, [](ast::EnumData) -> tokens::TokenStream {
-          ADD_FAILURE() << "expansion step ran";
-          return {};
-        });
+    bool ran = false;
+    Expansion out = judge(in.stream, &ran);
+    EXPECT_FALSE(ran);
     // The compile-error form: the literal holds the message, the first token
     // the start span, the group the end span.
-    ASSERT_EQ(out.size(), 9u);
-    const auto& t = out.tokens();
-    EXPECT_EQ(t[8].text, std::string("\"") + c.message + "\"");
+    ASSERT_EQ(out.stream.size(), 9u);
+    const auto& t = out.stream.tokens();
+    EXPECT_EQ(text::view(t[8]), literal(c.message));
     EXPECT_EQ(region(in.map, t[0].span, t[7].span), c.region);
   }
 }
@@ -122,31 +165,33 @@ TEST(EnumData, AcceptsEveryShapeAndCopiesTheFieldTypes) {
   for (const Accepted& c : kAccepted) {
     SCOPED_TRACE(c.input);
     testing::Lexed in = lex_ok(c.input);
-    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
-    Result<ast::EnumData> data = ast::EnumData::parse(ps);
-    ASSERT_TRUE(data.ok()) << data.error().first().text;
-    EXPECT_TRUE(ps.eof());
-    ASSERT_EQ(data->field_types().size(), c.types.size());
-    ASSERT_EQ(data->variant_idents().size(), c.types.size());
-    for (size_t i = 0; i < c.types.size(); ++i)
-      EXPECT_EQ(tokens::print(data->field_types()[i].tokens), testing::normalized(c.types[i]));
-    // Printing the item gives back the input's trees, spans included.
-    tokens::TokenStream printed;
-    data->item().print(printed);
-    EXPECT_TRUE(printed == in.stream);
+    Arena arena;
+    Parsed r = parse(in.stream, &arena);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.at_end);
+    ASSERT_EQ(r.data.n_variants, c.types.size());
+    const Range all = in.stream.range();
+    for (size_t i = 0; i < c.types.size(); ++i) {
+      const Range ty = r.data.field_types()[i];
+      EXPECT_EQ(text::print(ty), testing::normalized(c.types[i]));
+      // The type is a view of the input itself, spans and all.
+      EXPECT_TRUE(ty.begin >= all.begin && ty.end <= all.end);
+      EXPECT_NE(r.data.variant_ident(static_cast<uint32_t>(i)), nullptr);
+    }
+    arena_free(&arena);
   }
 }
 
 TEST(EnumData, CopiedTypesKeepTheirSpans) {
   testing::Lexed in = lex_ok("enum E<T> {\n  A(Vec<T>),\n}");
-  syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
-  Result<ast::EnumData> data = ast::EnumData::parse(ps);
-  ASSERT_TRUE(data.ok());
-  const auto& t = data->field_types()[0].tokens.tokens();
-  EXPECT_EQ(testing::region(in.map, t.front().span, t.back().span), "2:5-2:11");
-  EXPECT_EQ(
-      testing::region(in.map, data->variant_idents()[0]->span, data->variant_idents()[0]->span),
-      "2:3-2:4");
+  Arena arena;
+  Parsed r = parse(in.stream, &arena);
+  ASSERT_TRUE(r.ok) << r.message;
+  const Range ty = r.data.field_types()[0];
+  EXPECT_EQ(testing::region(in.map, ty.begin->span, (ty.end - 1)->span), "2:5-2:11");
+  EXPECT_EQ(testing::region(in.map, r.data.variant_ident(0)->span, r.data.variant_ident(0)->span),
+            "2:3-2:4");
+  arena_free(&arena);
 }
 
 TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
@@ -180,11 +225,12 @@ TEST(EnumData, GrammarErrorsPointAtTheOffendingToken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     testing::Lexed in = lex_ok(c.input);
-    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
-    Result<ast::EnumData> data = ast::EnumData::parse(ps);
-    ASSERT_FALSE(data.ok());
-    EXPECT_EQ(data.error().first().text, c.message);
-    EXPECT_EQ(region(in.map, data.error().first().start, data.error().first().end), c.region);
+    Arena arena;
+    Parsed r = parse(in.stream, &arena);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(region(in.map, r.start, r.end), c.region);
+    arena_free(&arena);
   }
 }
 
@@ -199,10 +245,11 @@ TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
     }
     std::string text = "enum E { A(" + open + "u8" + close + "), B }";
     testing::Lexed in = lex_ok(text);
-    tokens::TokenStream out =
-        detail::parse_input(in.stream, [](ast::EnumData) { return tokens::TokenStream(); });
-    ASSERT_EQ(out.size(), 9u);
-    EXPECT_EQ(out.tokens()[8].text, "\"may not be used on enums with variants with zero fields\"");
+    bool ran = false;
+    Expansion out = judge(in.stream, &ran);
+    ASSERT_EQ(out.stream.size(), 9u);
+    EXPECT_EQ(text::view(out.stream[8]),
+              literal("may not be used on enums with variants with zero fields"));
   }
 }
 
@@ -210,27 +257,27 @@ TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
 // groups: a `$v:vis` handed on through that many macros.
 struct WithVisibility {
   testing::Lexed in;
-  tokens::TokenStream stream;
+  TokenStream stream;
 };
 
 WithVisibility with_invisible_visibility(std::string_view text, std::string_view vis,
                                          size_t depth) {
   WithVisibility out{lex_ok(text), {}};
-  tokens::TokenStream vis_tokens = lex_ok(vis).stream;
+  TokenStream vis_tokens = lex_ok(vis).stream;
   // Open groups of the input: where each ends, and its index in the output.
-  std::vector<std::pair<const tokens::Token*, size_t>> open;
-  const std::vector<tokens::Token>& t = out.in.stream.tokens();
-  for (const tokens::Token* p = t.data(); p != t.data() + t.size(); ++p) {
+  std::vector<std::pair<const Token*, size_t>> open;
+  const std::vector<Token>& t = out.in.stream.tokens();
+  for (const Token* p = t.data(); p != t.data() + t.size(); ++p) {
     while (!open.empty() && open.back().first == p) {
       out.stream.close_group(open.back().second);
       open.pop_back();
     }
-    if (p->is_group()) {
-      open.emplace_back(p + 1 + p->size, out.stream.open_group(p->delimiter, p->span));
-    } else if (p->is_punct('@')) {
+    if (is_group(*p)) {
+      open.emplace_back(next_tree(p),
+                        out.stream.open_group(static_cast<iofwd_delimiter>(p->delimiter), p->span));
+    } else if (is_punct(*p, '@')) {
       std::vector<size_t> groups;
-      for (size_t i = 0; i < depth; ++i)
-        groups.push_back(out.stream.open_group(tokens::Delimiter::None));
+      for (size_t i = 0; i < depth; ++i) groups.push_back(out.stream.open_group(IOFWD_NONE));
       out.stream.append(vis_tokens);
       for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.stream.close_group(*g);
     } else {
@@ -246,11 +293,13 @@ TEST(EnumData, NestedInvisibleVisibilityNeedsNoDeepRecursion) {
        {"@ enum E { A(u8) }", "enum E { A(u8), @ B(u8) }", "enum E { A(@ u8) }"}) {
     SCOPED_TRACE(text);
     WithVisibility in = with_invisible_visibility(text, "pub", 200000);
-    syntax::ParseStream ps = syntax::ParseStream::of(in.stream);
-    Result<ast::EnumData> data = ast::EnumData::parse(ps);
-    ASSERT_TRUE(data.ok()) << data.error().first().text;
-    EXPECT_TRUE(ps.eof());
-    for (const syntax::Type& ty : data->field_types()) EXPECT_EQ(tokens::print(ty.tokens), "u8");
+    Arena arena;
+    Parsed r = parse(in.stream, &arena);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.at_end);
+    for (uint32_t i = 0; i < r.data.n_variants; ++i)
+      EXPECT_EQ(text::print(r.data.field_types()[i]), "u8");
+    arena_free(&arena);
   }
 }
 
@@ -276,13 +325,12 @@ TEST(EnumData, ErrorRegionsLeaveOutEmptyAndVariantVisibilities) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " with " + c.vis);
     WithVisibility in = with_invisible_visibility(c.text, c.vis, 1);
-    tokens::TokenStream out = detail::parse_input(in.stream, [](ast::EnumData) {
-      ADD_FAILURE() << "expansion step ran";
-      return tokens::TokenStream();
-    });
-    ASSERT_EQ(out.size(), 9u);
-    EXPECT_EQ(out.tokens()[8].text, std::string("\"") + c.message + "\"");
-    EXPECT_EQ(region(in.in.map, out.tokens()[0].span, out.tokens()[7].span), c.region);
+    bool ran = false;
+    Expansion out = judge(in.stream, &ran);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(out.stream.size(), 9u);
+    EXPECT_EQ(text::view(out.stream[8]), literal(c.message));
+    EXPECT_EQ(region(in.in.map, out.stream[0].span, out.stream[7].span), c.region);
   }
 }
 

@@ -1,9 +1,9 @@
-// Tests for Expr::parse and Pat::parse: tables of accepted and rejected text,
+// Tests for parse_expr and parse_pat: tables of accepted and rejected text,
 // where each parse stops, and inputs nested far past the limit.
 //
 // Tokens come from the lexer with their positions, so a test can say which
 // token an error points at.
-#include "syntax/expr.h"
+#include "text/expr.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/lexer.h"
+#include "text/lexer.h"
 
 namespace iofwd::syntax {
 namespace {
 
-using tokens::Delimiter;
-using tokens::Spacing;
-using tokens::Span;
-using tokens::TokenStream;
+using text::TokenStream;
 
 struct Built {
   TokenStream stream;
@@ -32,53 +29,53 @@ struct Built {
 // Lexes the text, positions kept, and names every token for token_at.
 Built build(std::string_view s) {
   Built b;
-  tokens::SourceMap map;
-  Result<TokenStream> lexed = tokens::lex(s, &map);
+  text::SourceMap map;
+  text::Result<TokenStream> lexed = text::lex(s, &map);
   if (!lexed) {
     ADD_FAILURE() << "does not lex: " << s << ": " << lexed.error().first().text;
     return b;
   }
   b.stream = std::move(lexed).value();
   std::map<std::string, size_t> seen;
-  for (const tokens::Token& t : b.stream.tokens()) {
-    const tokens::SpanData* d = map.lookup(t.span);
+  for (const Token& t : b.stream.tokens()) {
+    const text::SpanData* d = map.lookup(t.span);
     if (d == nullptr) continue;
-    std::string text(s.substr(d->lo, t.is_group() ? 1 : d->hi - d->lo));
-    b.names[t.span.id] = {text, ++seen[text]};
+    std::string text(s.substr(d->lo, is_group(t) ? 1 : d->hi - d->lo));
+    b.names[t.span] = {text, ++seen[text]};
   }
   return b;
 }
 
 // Names the token a span belongs to: its text, with "@n" for the n-th
 // occurrence of that text when n > 1; "end" for the call site.
-std::string token_at(const Built& b, Span span) {
-  if (span.id == 0) return "end";
-  auto it = b.names.find(span.id);
+std::string token_at(const Built& b, uint32_t span) {
+  if (span == 0) return "end";
+  auto it = b.names.find(span);
   if (it == b.names.end()) return "?";
   const auto& [text, n] = it->second;
   return n == 1 ? text : text + "@" + std::to_string(n);
 }
 
-// The trees in [from, to) as space-separated text, groups with delimiters.
-std::string render(tokens::Cursor from, tokens::Cursor to) {
+// The trees of `r` as space-separated text, groups with delimiters.
+std::string render(Range r) {
   std::string out;
-  std::vector<std::pair<const tokens::Token*, char>> closes;
-  for (const tokens::Token* t = from.pos(); t != to.pos(); ++t) {
+  std::vector<std::pair<const Token*, char>> closes;
+  for (const Token* t = r.begin; t != r.end; ++t) {
     while (!closes.empty() && closes.back().first == t) {
       out += closes.back().second;
       out += ' ';
       closes.pop_back();
     }
-    if (t->is_group()) {
-      bool paren = t->delimiter == Delimiter::Parenthesis;
-      bool bracket = t->delimiter == Delimiter::Bracket;
+    if (is_group(*t)) {
+      bool paren = t->delimiter == IOFWD_PARENTHESIS;
+      bool bracket = t->delimiter == IOFWD_BRACKET;
       out += paren ? "( " : bracket ? "[ " : "{ ";
-      closes.emplace_back(t + 1 + t->size, paren ? ')' : bracket ? ']' : '}');
-    } else if (t->is_punct()) {
-      out += t->punct;
+      closes.emplace_back(next_tree(t), paren ? ')' : bracket ? ']' : '}');
+    } else if (is_punct(*t)) {
+      out += static_cast<char>(t->punct);
       out += ' ';
     } else {
-      out += t->text.str() + ' ';
+      out += std::string(text::view(*t)) + ' ';
     }
   }
   while (!closes.empty()) {
@@ -89,40 +86,41 @@ std::string render(tokens::Cursor from, tokens::Cursor to) {
   return out;
 }
 
-std::string render(const TokenStream& s) {
-  return render(s.cursor(), tokens::Cursor(s.cursor().end(), s.cursor().end()));
-}
-
 enum class What { Expr, Pat };
 
-// Parses `b` as `what`; the node's tokens on success.
-Result<TokenStream> parse(What what, ParseStream& ps) {
-  if (what == What::Expr) {
-    Result<Expr> e = Expr::parse(ps);
-    if (!e) return std::move(e).error();
-    TokenStream out;
-    e->print(out);
-    return out;
-  }
-  Result<Pat> p = Pat::parse(ps);
-  if (!p) return std::move(p).error();
-  TokenStream out;
-  p->print(out);
+// One parse of the whole of `b` as `what`: the verdict, the error, and where
+// the parser stopped.
+struct Parsed {
+  bool ok;
+  std::string message;
+  uint32_t start;
+  uint32_t end;
+  Range consumed;  // from the start to where the parser stopped
+  Range left;      // from there to the end
+};
+
+Parsed parse(What what, const Built& b) {
+  Arena arena;
+  Error error{Str{"", 0}, 0, 0};
+  Parser p = parser_of(b.stream.range(), &arena, &error);
+  const bool ok = what == What::Expr ? parse_expr(&p) : parse_pat(&p);
+  Parsed out{ok,
+             std::string(error.message.ptr, error.message.len),
+             error.start,
+             error.end,
+             Range{b.stream.range().begin, p.pos},
+             rest(p)};
+  arena_free(&arena);
   return out;
 }
 
-// Every accepted row must consume the whole input and print back exactly the
-// input's trees, spans included.
+// Every accepted row must consume the whole input.
 void expect_accepted(What what, std::string_view text) {
   SCOPED_TRACE(std::string(text));
   Built b = build(text);
-  ParseStream ps = ParseStream::of(b.stream);
-  Result<TokenStream> r = parse(what, ps);
-  ASSERT_TRUE(r.ok()) << r.error().first().text << " at " << token_at(b, r.error().first().start);
-  EXPECT_TRUE(ps.eof()) << "left: "
-                        << render(ps.cursor(),
-                                  tokens::Cursor(ps.cursor().end(), ps.cursor().end()));
-  EXPECT_TRUE(*r == b.stream) << render(*r);
+  Parsed r = parse(what, b);
+  ASSERT_TRUE(r.ok) << r.message << " at " << token_at(b, r.start);
+  EXPECT_TRUE(is_empty(r.left)) << "left: " << render(r.left);
 }
 
 struct Rejected {
@@ -134,13 +132,11 @@ struct Rejected {
 void expect_rejected(What what, const Rejected& row) {
   SCOPED_TRACE(row.text);
   Built b = build(row.text);
-  ParseStream ps = ParseStream::of(b.stream);
-  Result<TokenStream> r = parse(what, ps);
-  ASSERT_FALSE(r.ok()) << "accepted: " << render(*r);
-  const Message& m = r.error().first();
-  EXPECT_EQ(m.text, row.message);
-  EXPECT_EQ(token_at(b, m.start), row.at);
-  EXPECT_EQ(token_at(b, m.end), row.at);
+  Parsed r = parse(what, b);
+  ASSERT_FALSE(r.ok) << "accepted: " << render(r.consumed);
+  EXPECT_EQ(r.message, row.message);
+  EXPECT_EQ(token_at(b, r.start), row.at);
+  EXPECT_EQ(token_at(b, r.end), row.at);
 }
 
 TEST(Expr, AcceptsRustExpressions) {
@@ -570,12 +566,10 @@ struct Stop {
 void expect_stop(What what, const Stop& row) {
   SCOPED_TRACE(row.text);
   Built b = build(row.text);
-  ParseStream ps = ParseStream::of(b.stream);
-  Result<TokenStream> r = parse(what, ps);
-  ASSERT_TRUE(r.ok()) << r.error().first().text << " at " << token_at(b, r.error().first().start);
-  EXPECT_EQ(render(*r), render(build(row.consumed).stream));
-  EXPECT_EQ(render(ps.cursor(), tokens::Cursor(ps.cursor().end(), ps.cursor().end())),
-            render(build(row.left).stream));
+  Parsed r = parse(what, b);
+  ASSERT_TRUE(r.ok) << r.message << " at " << token_at(b, r.start);
+  EXPECT_EQ(render(r.consumed), render(build(row.consumed).stream.range()));
+  EXPECT_EQ(render(r.left), render(build(row.left).stream.range()));
 }
 
 TEST(Expr, StopsBeforeCommaSemicolonAndFatArrow) {
@@ -669,13 +663,12 @@ TEST(Expr, NestingIsLimitedAndChainsAreNot) {
     SCOPED_TRACE(nest(row, 2));
     expect_accepted(row.what, shallow);
     Built b = build(nest(row, 100000));
-    ParseStream ps = ParseStream::of(b.stream);
-    Result<TokenStream> r = parse(row.what, ps);
+    Parsed r = parse(row.what, b);
     if (*row.too_deep == 0) {
-      EXPECT_TRUE(r.ok()) << r.error().first().text;
+      EXPECT_TRUE(r.ok) << r.message;
     } else {
-      ASSERT_FALSE(r.ok());
-      EXPECT_EQ(r.error().first().text, row.too_deep);
+      ASSERT_FALSE(r.ok);
+      EXPECT_EQ(r.message, row.too_deep);
     }
   }
 }

@@ -5,41 +5,61 @@
 #include <string_view>
 #include <vector>
 
-#include "io_trait_definitions.h"
-#include "support/result.h"
-#include "test_support.h"
-#include "tokens/fixed.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
+#include "core/fixed.h"
+#include "core/io_traits.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
-namespace iofwd {
+namespace iofwd::fixed {
+
+// The tokeniser calls this on text outside its subset. The engine leaves it
+// undefined, so that such a table fails to compile; run at run time here, on
+// purpose, it throws instead.
+struct UnsupportedText {};
+void unsupported_text() { throw UnsupportedText{}; }
+
 namespace {
 
-using tokens::TokenStream;
+using text::TokenStream;
 
 struct Case {
   std::string_view text;
   TokenStream built;
 };
 
+template <size_t N>
+TokenStream stream_of(const Tokens<N>& table) {
+  TokenStream s;
+  s.append(range(table));
+  return s;
+}
+
 #define FIXED_CASE(text) \
-  Case { text, tokens::build(IOFWD_FIXED_TOKENS(text)) }
+  Case { text, stream_of(IOFWD_FIXED_TOKENS(text)) }
 
 TEST(FixedTokens, MatchTheLexer) {
+  using io_traits::kDefinitions;
   const std::vector<Case> cases = {
-      // What the derives hand to the engine.
-      FIXED_CASE(io_traits::kReadPath),
-      FIXED_CASE(io_traits::kReadDefinition),
-      FIXED_CASE(io_traits::kWritePath),
-      FIXED_CASE(io_traits::kWriteDefinition),
-      FIXED_CASE(io_traits::kSeekPath),
-      FIXED_CASE(io_traits::kSeekDefinition),
-      FIXED_CASE(io_traits::kBufReadPath),
-      FIXED_CASE(io_traits::kBufReadDefinition),
-      // Templates with holes, in the engine's style.
-      FIXED_CASE("$0 :: $1 (x) => < $2 as $3 > :: $4 (x $5) ,"),
-      FIXED_CASE("type $0 = < $1 as $2 > :: $0 ;"),
+      // What the four derives hand to the engine.
+      FIXED_CASE(kDefinitions[io_traits::kRead].path),
+      FIXED_CASE(kDefinitions[io_traits::kRead].text),
+      FIXED_CASE(kDefinitions[io_traits::kWrite].path),
+      FIXED_CASE(kDefinitions[io_traits::kWrite].text),
+      FIXED_CASE(kDefinitions[io_traits::kSeek].path),
+      FIXED_CASE(kDefinitions[io_traits::kSeek].text),
+      FIXED_CASE(kDefinitions[io_traits::kBufRead].path),
+      FIXED_CASE(kDefinitions[io_traits::kBufRead].text),
+      // The impl writer's templates, holes and all.
       FIXED_CASE("#[automatically_derived]"),
+      FIXED_CASE("$0 : $1"),
+      FIXED_CASE("$0 : $1 + $2"),
+      FIXED_CASE("$0 = < $1 as $2 > :: $0"),
+      FIXED_CASE("$0 : $1 < $2 >"),
+      FIXED_CASE("type $0 = < $1 as $2 > :: $0 ;"),
+      FIXED_CASE("(x) => <"),
+      FIXED_CASE("as $0 > :: $1 (x $2) ,"),
+      FIXED_CASE("as $0 > :: $1 (:: core :: pin :: Pin :: new (x) $2) ,"),
+      FIXED_CASE(":: core :: pin :: Pin :: get_mut (self)"),
       // Spacing: touching punctuation is joint, a lifetime or a space ends it.
       FIXED_CASE("a::b->c=>d..=e += f"),
       FIXED_CASE("&'a mut self, &'_ T, <'static>"),
@@ -49,22 +69,22 @@ TEST(FixedTokens, MatchTheLexer) {
       FIXED_CASE(""),
   };
   for (const Case& c : cases) {
-    Result<TokenStream> lexed = tokens::lex(c.text);
+    text::Result<TokenStream> lexed = text::lex(c.text);
     ASSERT_TRUE(lexed) << c.text;
-    EXPECT_TRUE(*lexed == c.built) << "text:  " << c.text << "\nlexed: " << tokens::print(*lexed)
-                                   << "\ntable: " << tokens::print(c.built);
+    EXPECT_TRUE(*lexed == c.built) << "text:  " << c.text << "\nlexed: " << text::print(*lexed)
+                                   << "\ntable: " << text::print(c.built);
   }
 }
 
 // A table is a constant, so text outside the subset fails to compile; the same
-// function run on such text at run time aborts instead of guessing.
+// tokeniser run on such text at run time stops instead of guessing.
 TEST(FixedTokens, RejectTextOutsideTheSubset) {
-  for (std::string_view text :
+  for (const char* text :
        {"// comment", "/* c */", "\"s\"", "'c'", "1.5", "1u8", "(", ")", "(]", "caf\xC3\xA9"}) {
-    EXPECT_THROW(tokens::fixed_count(text), detail::Abort) << text;
+    EXPECT_THROW(count(text), UnsupportedText) << text;
   }
-  EXPECT_EQ(tokens::fixed_count("a(b)c"), 4u);
+  EXPECT_EQ(count("a(b)c"), 4u);
 }
 
 }  // namespace
-}  // namespace iofwd
+}  // namespace iofwd::fixed

@@ -1,116 +1,54 @@
 // Expansion snapshots of the four I/O derives, through the same C entry points
-// the proc macro calls (derives/src/io_traits.h): an enum lexed from text goes
-// in as a host's flattened stream, the printed impl comes out and is compared
-// with the expected text. The Seek and BufRead examples of the derives'
-// documentation are here verbatim.
+// the proc macro calls: an enum lexed from text goes in as a host's array,
+// the printed impl comes out and is compared with the expected text. The Seek
+// and BufRead examples of the derives' documentation are here verbatim.
 //
 // The comparison is on text with the spacing taken out: the printed output
 // and the expected text are each lexed and printed with every punctuation
 // character joined to what follows, so `>::` and `> ::` compare equal. Whether
 // `::`, `=>` and `->` come out joined is the compiler's to judge: the UI and
 // runtime tests under derives/tests compile these impls with rustc.
-#include "io_traits.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "io_forward/bridge.h"
+#include "io_forward/abi.h"
 #include "test_support.h"
 
 namespace iofwd {
 namespace {
 
-using tokens::TokenStream;
+using testing::Expansion;
+using text::TokenStream;
 
-using DeriveFn = void (*)(const iofwd_stream*, iofwd_output*);
+using DeriveFn = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
-// A lexed enum flattened the way the Rust bridge flattens the compiler's
-// tokens: the engine's own layout, one entry per token, groups followed by
-// their contents. Span handles are the lexer's, so that the output can be
-// traced back to the input text.
-struct HostInput {
-  testing::Lexed lexed;
-  std::vector<iofwd_token> tokens;
-  std::string text;
-
-  explicit HostInput(std::string_view source) : lexed(testing::lex_ok(source)) {
-    for (const tokens::Token& t : lexed.stream.tokens()) {
-      iofwd_token h{};
-      h.kind = static_cast<uint8_t>(t.kind);
-      h.span = t.span.id;
-      if (t.is_group()) {
-        h.delimiter = static_cast<uint8_t>(t.delimiter);
-        h.size = static_cast<uint32_t>(t.size);
-      } else if (t.is_punct()) {
-        h.punct = static_cast<uint8_t>(t.punct);
-        h.spacing = static_cast<uint8_t>(t.spacing);
-      } else {
-        h.text_start = static_cast<uint32_t>(text.size());
-        h.text_len = static_cast<uint32_t>(t.text.size());
-        text += t.text;
-      }
-      tokens.push_back(h);
-    }
-  }
-
-  iofwd_stream view() const { return {tokens.data(), tokens.size(), text.data(), text.size()}; }
-};
-
-// What a derive returned: the impl's tokens, or the abort message.
-struct Expansion {
-  TokenStream stream;
-  std::string abort;
-};
-
-Expansion expand(DeriveFn derive, const HostInput& input) {
-  iofwd_stream in = input.view();
+// A lexed enum is already a host's array: one entry per token, groups
+// followed by their contents. Span handles are the lexer's, so that the
+// output can be traced back to the input text.
+Expansion expand(DeriveFn derive, const testing::Lexed& input) {
   iofwd_output out{};
-  derive(&in, &out);
-  Expansion e;
-  if (out.abort_message != nullptr) {
-    e.abort.assign(out.abort_message, out.abort_message_len);
-  }
-  for (size_t i = 0; i < out.stream.len; ++i) {
-    const iofwd_token& h = out.stream.tokens[i];
-    tokens::Token t;
-    t.kind = static_cast<tokens::Kind>(h.kind);
-    t.span = tokens::Span{h.span};
-    if (t.is_group()) {
-      t.delimiter = static_cast<tokens::Delimiter>(h.delimiter);
-      t.size = h.size;
-    } else if (t.is_punct()) {
-      t.punct = static_cast<char>(h.punct);
-      t.spacing = static_cast<tokens::Spacing>(h.spacing);
-    } else {
-      t.text = std::string_view(out.stream.text + h.text_start, h.text_len);
-    }
-    e.stream.push_raw(t);
-  }
-  iofwd_output_free(&out);
-  return e;
+  derive(input.stream.tokens().data(), input.stream.size(), &out);
+  return testing::take_output(&out);
 }
 
 // `text` lexed and printed again with every punctuation character joint:
 // the same tokens give the same text however they were spaced.
 std::string canonical(std::string_view text) {
   testing::Lexed lexed = testing::lex_ok(text);
-  TokenStream joined;
-  for (tokens::Token t : lexed.stream.tokens()) {
-    if (t.is_punct()) t.spacing = tokens::Spacing::Joint;
-    joined.push_raw(std::move(t));
-  }
-  return tokens::print(joined);
+  TokenStream joined = lexed.stream;
+  for (size_t i = 0; i < joined.size(); ++i)
+    if (is_punct(joined[i])) joined.at(i).spacing = IOFWD_JOINT;
+  return text::print(joined);
 }
 
 // The derive's printed output, canonical, or "abort: message".
 std::string printed(DeriveFn derive, std::string_view enum_text) {
-  HostInput input(enum_text);
-  Expansion e = expand(derive, input);
-  if (!e.abort.empty()) return "abort: " + e.abort;
-  return canonical(tokens::print(e.stream));
+  Expansion e = expand(derive, testing::lex_ok(enum_text));
+  if (e.aborted) return "abort: " + e.abort;
+  return canonical(text::print(e.stream));
 }
 
 struct Snapshot {
@@ -231,20 +169,19 @@ TEST(IoTraits, EachDeriveForwardsExactlyItsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trait_path);
-    HostInput input("enum E { A(Inner) }");
-    Expansion e = expand(c.derive, input);
-    ASSERT_TRUE(e.abort.empty()) << e.abort;
+    Expansion e = expand(c.derive, testing::lex_ok("enum E { A(Inner) }"));
+    ASSERT_FALSE(e.aborted) << e.abort;
     std::vector<std::string> fns;
-    const std::vector<tokens::Token>& t = e.stream.tokens();
+    const std::vector<Token>& t = e.stream.tokens();
     for (size_t i = 0; i + 1 < t.size(); ++i) {
-      if (t[i].is_ident("fn")) fns.push_back(t[i + 1].text.str());
+      if (is_ident(t[i], "fn")) fns.emplace_back(text::view(t[i + 1]));
     }
     EXPECT_EQ(fns, c.methods);
-    std::string text = tokens::print(e.stream);
+    std::string text = text::print(e.stream);
     EXPECT_NE(text.find(std::string("impl ") + c.trait_path + " for E"), std::string::npos) << text;
     // One impl, so one `impl` keyword.
     size_t impls = 0;
-    for (const tokens::Token& tok : t) impls += tok.is_ident("impl") ? 1 : 0;
+    for (const Token& tok : t) impls += is_ident(tok, "impl") ? 1 : 0;
     EXPECT_EQ(impls, 1u);
   }
 }
@@ -253,18 +190,18 @@ TEST(IoTraits, EachDeriveForwardsExactlyItsTable) {
 // wrapped type without the trait at the type in the enum. Everything the
 // derive writes itself (the trait's signatures included) is on the call site.
 TEST(IoTraits, CopiedTokensKeepTheirSpans) {
-  HostInput input("enum E<R> { A(R), B(u8) }");
+  const testing::Lexed input = testing::lex_ok("enum E<R> { A(R), B(u8) }");
   Expansion e = expand(iofwd_derive_read, input);
-  ASSERT_TRUE(e.abort.empty()) << e.abort;
+  ASSERT_FALSE(e.aborted) << e.abort;
   size_t u8_in_arms = 0;
-  for (const tokens::Token& t : e.stream.tokens()) {
-    if (t.is_ident("u8") && !t.span.is_call_site()) {
+  for (const Token& t : e.stream.tokens()) {
+    if (is_ident(t, "u8") && t.span != 0) {
       // Every `u8` with a span is the user's, at column 21.
-      EXPECT_EQ(testing::position(input.lexed.map, t.span, false), "1:21");
+      EXPECT_EQ(testing::position(input.map, t.span, false), "1:21");
       ++u8_in_arms;
     }
-    if (t.is_ident("read") || t.is_ident("buf") || t.is_ident("match") || t.is_ident("Read")) {
-      EXPECT_TRUE(t.span.is_call_site()) << t.text.view();
+    if (is_ident(t, "read") || is_ident(t, "buf") || is_ident(t, "match") || is_ident(t, "Read")) {
+      EXPECT_EQ(t.span, 0u) << text::view(t);
     }
   }
   // One `<u8 as ::std::io::Read>` per method; the `u8`s of the signatures
@@ -275,14 +212,14 @@ TEST(IoTraits, CopiedTokensKeepTheirSpans) {
 // An error's tokens carry the span of the offending syntax: the compile_error
 // path on the discriminant's start, the message's group on its end.
 TEST(IoTraits, ErrorsPointAtTheOffendingSyntax) {
-  HostInput input("enum E { A(u8) = 1 + 2 }");
+  const testing::Lexed input = testing::lex_ok("enum E { A(u8) = 1 + 2 }");
   Expansion e = expand(iofwd_derive_seek, input);
-  ASSERT_TRUE(e.abort.empty()) << e.abort;
-  const std::vector<tokens::Token>& t = e.stream.tokens();
+  ASSERT_FALSE(e.aborted) << e.abort;
+  const std::vector<Token>& t = e.stream.tokens();
   ASSERT_EQ(t.size(), 9u);  // eight trees, the group's literal inside
   // `1` starts at column 18; `2` ends before column 23.
-  EXPECT_EQ(testing::position(input.lexed.map, t[0].span, false), "1:18");
-  EXPECT_EQ(testing::position(input.lexed.map, t[7].span, true), "1:23");
+  EXPECT_EQ(testing::position(input.map, t[0].span, false), "1:18");
+  EXPECT_EQ(testing::position(input.map, t[7].span, true), "1:23");
 }
 
 // Nothing is kept between invocations: the same input gives the same output,

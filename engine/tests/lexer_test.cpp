@@ -1,7 +1,7 @@
 // Tests of the lexer: what each piece of Rust's lexical grammar becomes, the
 // errors for text the compiler rejects, the spans recorded in a SourceMap, and
 // that neither depth nor junk makes it crash, hang or recurse.
-#include "tokens/lexer.h"
+#include "text/lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tokens/printer.h"
+#include "text/printer.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
 // One line of text for a whole stream: `I:name`, `L:text`, `P:c` (`P:cj` when
@@ -33,7 +33,7 @@ std::string dump(const TokenStream& stream) {
     if (!first) out += ' ';
     first = false;
     switch (t->kind) {
-      case Kind::Group: {
+      case IOFWD_GROUP: {
         static const char* const kOpen[] = {"(", "{", "[", "«"};
         static const char* const kClose[] = {")", "}", "]", "»"};
         out += kOpen[static_cast<int>(t->delimiter)];
@@ -41,14 +41,15 @@ std::string dump(const TokenStream& stream) {
         first = true;
         break;
       }
-      case Kind::Ident:
-        out += "I:" + t->text;
+      case IOFWD_IDENT:
+        out += "I:" + std::string(view(*t));
         break;
-      case Kind::Literal:
-        out += "L:" + t->text;
+      case IOFWD_LITERAL:
+        out += "L:" + std::string(view(*t));
         break;
-      case Kind::Punct:
-        out += std::string("P:") + t->punct + (t->spacing == Spacing::Joint ? "j" : "");
+      case IOFWD_PUNCT:
+        out += std::string("P:") + static_cast<char>(t->punct) +
+               (t->spacing == IOFWD_JOINT ? "j" : "");
         break;
     }
   }
@@ -286,14 +287,14 @@ TEST(Lexer, AcceptsUpTo255HashesInRawStrings) {
 TEST(Lexer, WithoutAMapEverythingIsTheCallSite) {
   auto ok = lex("a (b) 'c \"d\" /// e\n");
   ASSERT_TRUE(ok.ok());
-  for (const Token& t : ok->tokens()) EXPECT_TRUE(t.span.is_call_site());
+  for (const Token& t : ok->tokens()) EXPECT_EQ(t.span, 0u);
   auto bad = lex("a ¤");
   ASSERT_FALSE(bad.ok());
-  EXPECT_TRUE(bad.error().first().start.is_call_site());
-  EXPECT_TRUE(bad.error().first().end.is_call_site());
+  EXPECT_EQ(bad.error().first().start, 0u);
+  EXPECT_EQ(bad.error().first().end, 0u);
 }
 
-std::string position(const SourceMap& map, Span span) {
+std::string position(const SourceMap& map, uint32_t span) {
   const SpanData* d = map.lookup(span);
   if (!d) return "none";
   return std::to_string(d->start.line) + ":" + std::to_string(d->start.column) + "-" +
@@ -368,14 +369,14 @@ TEST(Lexer, SpansCoverTheTokensText) {
       ASSERT_LE(d->lo, d->hi);
       ASSERT_LE(d->hi, text.size());
       std::string_view covered = text.substr(d->lo, d->hi - d->lo);
-      if (t.is_ident() || t.is_literal()) {
-        EXPECT_EQ(covered, t.text);
-      } else if (t.is_punct()) {
-        EXPECT_EQ(covered, std::string(1, t.punct));
+      if (is_ident(t) || is_literal(t)) {
+        EXPECT_EQ(covered, view(t));
+      } else if (is_punct(t)) {
+        EXPECT_EQ(covered, std::string(1, static_cast<char>(t.punct)));
       } else {
-        EXPECT_EQ(covered.front(), t.delimiter == Delimiter::Parenthesis ? '('
-                                   : t.delimiter == Delimiter::Bracket   ? '['
-                                                                         : '{');
+        EXPECT_EQ(covered.front(), t.delimiter == IOFWD_PARENTHESIS ? '('
+                                   : t.delimiter == IOFWD_BRACKET   ? '['
+                                                                    : '{');
       }
     }
   }
@@ -391,7 +392,7 @@ TEST(Lexer, DeepNestingNeedsNoRecursion) {
   ASSERT_EQ(t.size(), kDepth + 1);
   EXPECT_EQ(t[0].size, kDepth);
   EXPECT_EQ(t[kDepth - 1].size, 1u);
-  EXPECT_TRUE(t[kDepth].is_ident("x"));
+  EXPECT_TRUE(is_ident(t[kDepth], "x"));
   const SpanData* outer = map.lookup(t[0].span);
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->hi, parens.size());
@@ -448,4 +449,4 @@ TEST(Lexer, RandomInputNeverFaults) {
 }
 
 }  // namespace
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

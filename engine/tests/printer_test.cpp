@@ -1,7 +1,7 @@
 // Tests of the printer: the exact text for common shapes, invisible groups,
 // ranges of trees, and that printed text lexes back to the same trees at any
 // depth.
-#include "tokens/printer.h"
+#include "text/printer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tokens/lexer.h"
+#include "text/lexer.h"
 
-namespace iofwd::tokens {
+namespace iofwd::text {
 namespace {
 
 TokenStream lexed(std::string_view text) {
@@ -33,7 +33,7 @@ TokenStream lexed(std::string_view text) {
     const Token& x = a.tokens()[i];
     const Token& y = b.tokens()[i];
     if (x.kind != y.kind || x.delimiter != y.delimiter || x.spacing != y.spacing ||
-        x.punct != y.punct || x.size != y.size || x.text != y.text) {
+        x.punct != y.punct || x.size != y.size || view(x) != view(y)) {
       return ::testing::AssertionFailure() << "entries differ at " << i;
     }
   }
@@ -87,10 +87,10 @@ TEST(Printer, PrintsLexedText) {
 TEST(Printer, InvisibleGroupsPrintOnlyTheirContents) {
   TokenStream s;
   s.push_ident("a");
-  size_t g = s.open_group(Delimiter::None);
+  size_t g = s.open_group(IOFWD_NONE);
   s.push_ident("b");
-  s.push_punct('+', Spacing::Joint);
-  s.push_punct('=', Spacing::Alone);
+  s.push_punct('+', IOFWD_JOINT);
+  s.push_punct('=', IOFWD_ALONE);
   s.push_ident("c");
   s.close_group(g);
   s.push_ident("d");
@@ -98,25 +98,25 @@ TEST(Printer, InvisibleGroupsPrintOnlyTheirContents) {
 
   TokenStream empty;
   empty.push_ident("a");
-  empty.close_group(empty.open_group(Delimiter::None));
+  empty.close_group(empty.open_group(IOFWD_NONE));
   empty.push_ident("b");
   EXPECT_EQ(print(empty), "a b");
 
   // A brace group whose only content prints nothing is printed empty.
   TokenStream braces;
-  size_t outer = braces.open_group(Delimiter::Brace);
-  braces.close_group(braces.open_group(Delimiter::None));
+  size_t outer = braces.open_group(IOFWD_BRACE);
+  braces.close_group(braces.open_group(IOFWD_NONE));
   braces.close_group(outer);
   EXPECT_EQ(print(braces), "{}");
 
   TokenStream nested;
-  size_t n1 = nested.open_group(Delimiter::None);
-  size_t n2 = nested.open_group(Delimiter::None);
+  size_t n1 = nested.open_group(IOFWD_NONE);
+  size_t n2 = nested.open_group(IOFWD_NONE);
   nested.push_ident("x");
   nested.close_group(n2);
   nested.close_group(n1);
-  size_t paren = nested.open_group(Delimiter::Parenthesis);
-  size_t n3 = nested.open_group(Delimiter::None);
+  size_t paren = nested.open_group(IOFWD_PARENTHESIS);
+  size_t n3 = nested.open_group(IOFWD_NONE);
   nested.push_ident("y");
   nested.close_group(n3);
   nested.close_group(paren);
@@ -127,26 +127,27 @@ TEST(Printer, JointPunctuationTouchesWhatFollows) {
   TokenStream s;
   s.push_op("::");
   s.push_ident("a");
-  s.push_punct('\'', Spacing::Joint);
+  s.push_punct('\'', IOFWD_JOINT);
   s.push_ident("b");
   s.push_op("->");
-  s.push_punct('#', Spacing::Joint);
-  size_t g = s.open_group(Delimiter::Bracket);
+  s.push_punct('#', IOFWD_JOINT);
+  size_t g = s.open_group(IOFWD_BRACKET);
   s.close_group(g);
   EXPECT_EQ(print(s), ":: a 'b -> #[]");
 }
 
 TEST(Printer, PrintsARangeOfTrees) {
   TokenStream s = lexed("a b (c d) e");
-  Cursor all = s.cursor();
-  Cursor b = all.next();
-  Cursor e = b.next().next();
-  EXPECT_EQ(print(b, e), "b (c d)");
-  EXPECT_EQ(print(all, all), "");
-  EXPECT_EQ(print(b.next().inner(), Cursor(b.next().inner().end(), b.next().inner().end())), "c d");
+  const Token* a = s.range().begin;
+  const Token* b = next_tree(a);
+  const Token* group = next_tree(b);
+  const Token* e = next_tree(group);
+  EXPECT_EQ(print(Range{b, e}), "b (c d)");
+  EXPECT_EQ(print(Range{a, a}), "");
+  EXPECT_EQ(print(inner_of(group)), "c d");
 
   std::string out = "x: ";
-  print_to(out, b, e);
+  print_to(out, Range{b, e});
   EXPECT_EQ(out, "x: b (c d)");
 }
 
@@ -187,7 +188,7 @@ TEST(Printer, WritesALiteralsCrLfSoThatItLexesBack) {
   // The lexer reads CR LF as LF once, so CR CR LF leaves CR LF in the literal.
   TokenStream s = lexed("\"a\\\n\r\r\nb\"");
   ASSERT_EQ(s.tokens().size(), 1u);
-  ASSERT_EQ(s.tokens()[0].text, "\"a\\\n\r\nb\"");
+  ASSERT_EQ(view(s.tokens()[0]), "\"a\\\n\r\nb\"");
   EXPECT_EQ(print(s), "\"a\\\n\r\r\nb\"");
   std::string lone_cr;
   append_literal_source(lone_cr, "\"a\\\n\r \rb\"");
@@ -211,7 +212,7 @@ TEST(Printer, DeepNestingNeedsNoRecursion) {
 
   TokenStream invisible;
   std::vector<size_t> open;
-  for (size_t i = 0; i < kDepth; ++i) open.push_back(invisible.open_group(Delimiter::None));
+  for (size_t i = 0; i < kDepth; ++i) open.push_back(invisible.open_group(IOFWD_NONE));
   invisible.push_ident("y");
   while (!open.empty()) {
     invisible.close_group(open.back());
@@ -252,4 +253,4 @@ TEST(Printer, RoundTripsRandomTokenSequences) {
 }
 
 }  // namespace
-}  // namespace iofwd::tokens
+}  // namespace iofwd::text

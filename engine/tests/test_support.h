@@ -1,60 +1,85 @@
-// Helpers shared by the engine's tests: lexing text with positions, and
-// naming a span's region as "line:column-line:column".
+// Helpers shared by the engine's tests: lexing text with positions, naming a
+// span's region as "line:column-line:column", and reading a derive's output.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
-#include "tokens/source_map.h"
-
-namespace iofwd::tokens {
-// Lets assertions on a token's text print it.
-inline void PrintTo(const Text& text, std::ostream* os) { *os << '"' << text.view() << '"'; }
-}  // namespace iofwd::tokens
+#include "text/lexer.h"
+#include "text/printer.h"
+#include "text/source_map.h"
 
 namespace iofwd::testing {
 
 struct Lexed {
-  tokens::SourceMap map;
-  tokens::TokenStream stream;
+  text::SourceMap map;
+  text::TokenStream stream;
 };
 
 // Lexes text that the test knows to be valid.
-inline Lexed lex_ok(std::string_view text) {
+inline Lexed lex_ok(std::string_view source) {
   Lexed out;
-  Result<tokens::TokenStream> r = tokens::lex(text, &out.map);
+  text::Result<text::TokenStream> r = text::lex(source, &out.map);
   if (!r)
-    ADD_FAILURE() << "does not lex: " << text << ": " << r.error().first().text;
+    ADD_FAILURE() << "does not lex: " << source << ": " << r.error().first().text;
   else
     out.stream = std::move(r).value();
   return out;
 }
 
-inline std::string position(const tokens::SourceMap& map, tokens::Span s, bool end) {
-  const tokens::SpanData* d = map.lookup(s);
+inline std::string position(const text::SourceMap& map, uint32_t span, bool end) {
+  const text::SpanData* d = map.lookup(span);
   if (d == nullptr) return "call-site";
-  tokens::LineColumn lc = end ? d->end : d->start;
+  text::LineColumn lc = end ? d->end : d->start;
   return std::to_string(lc.line) + ":" + std::to_string(lc.column);
 }
 
 // The source region from the start of `start` to the end of `end`, as the
 // compiler underlines it.
-inline std::string region(const tokens::SourceMap& map, tokens::Span start, tokens::Span end) {
+inline std::string region(const text::SourceMap& map, uint32_t start, uint32_t end) {
   return position(map, start, false) + "-" + position(map, end, true);
 }
 
 // Text with its spacing normalised: lexed and printed again.
-inline std::string normalized(std::string_view text) {
-  Result<tokens::TokenStream> r = tokens::lex(text);
+inline std::string normalized(std::string_view source) {
+  text::Result<text::TokenStream> r = text::lex(source);
   if (!r) {
-    ADD_FAILURE() << "does not lex: " << text;
-    return std::string(text);
+    ADD_FAILURE() << "does not lex: " << source;
+    return std::string(source);
   }
-  return tokens::print(*r);
+  return text::print(*r);
+}
+
+// A derive's result, read out of its iofwd_output and owning its texts, so
+// that the output can be freed at once.
+struct Expansion {
+  text::TokenStream stream;  // spans and `source` as the derive set them
+  std::string abort;         // the abort message; empty when the derive ran
+  bool aborted = false;
+};
+
+// Reads `out` and frees it.
+inline Expansion take_output(iofwd_output* out) {
+  Expansion e;
+  if (out->abort_message != nullptr) {
+    e.aborted = true;
+    e.abort.assign(out->abort_message, out->abort_message_len);
+  }
+  for (size_t i = 0; i < out->len; ++i) {
+    const Token& t = out->tokens[i];
+    if (is_ident(t))
+      e.stream.push_ident(text::view(t), t.span);
+    else if (is_literal(t))
+      e.stream.push_literal(text::view(t), t.span);
+    else
+      e.stream.push_raw(t);
+    e.stream.at(i).source = t.source;
+  }
+  iofwd_output_free(out);
+  return e;
 }
 
 }  // namespace iofwd::testing

@@ -1,0 +1,138 @@
+// The four I/O derives hand the engine their traits as compile-time tables,
+// made from the same text (io_traits::kDefinitions) that the text entry point
+// would parse. Here the tables are checked against the trait grammar: the
+// same path, and for each method the same attributes, signature, name and
+// argument patterns, a receiver the text entry point accepts and no body.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/io_traits.h"
+#include "io_forward/abi.h"
+#include "test_support.h"
+#include "text/derive_trait.h"
+#include "text/item_trait.h"
+
+namespace iofwd {
+namespace {
+
+using io_traits::IoTrait;
+using text::TokenStream;
+
+const IoTrait kTraits[] = {io_traits::kRead, io_traits::kWrite, io_traits::kSeek,
+                           io_traits::kBufRead};
+
+// Same entries: kind, text, character, spacing, delimiter and size. Spans
+// and sources are 0 on both sides.
+::testing::AssertionResult same_run(Range table, Range parsed) {
+  const size_t n = static_cast<size_t>(table.end - table.begin);
+  if (n != static_cast<size_t>(parsed.end - parsed.begin))
+    return ::testing::AssertionFailure()
+           << "lengths differ: " << text::print(table) << " | " << text::print(parsed);
+  for (size_t i = 0; i < n; ++i) {
+    const Token& a = table.begin[i];
+    const Token& b = parsed.begin[i];
+    if (!text::same_token(a, b) || a.source != b.source)
+      return ::testing::AssertionFailure()
+             << "entry " << i << " differs: " << text::print(table) << " | " << text::print(parsed);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Range entries(const Token* tokens, uint32_t begin, uint32_t end) {
+  return Range{tokens + begin, tokens + end};
+}
+
+TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
+  for (IoTrait which : kTraits) {
+    const io_traits::Definition& def = io_traits::kDefinitions[which];
+    SCOPED_TRACE(def.path);
+    const parse::FixedTrait& table = io_traits::fixed_trait(which);
+
+    text::Result<TokenStream> path = text::lex(def.path);
+    ASSERT_TRUE(path) << path.error().first().text;
+    EXPECT_TRUE(same_run(table.path, path->range()));
+
+    text::Result<TokenStream> lexed = text::lex(def.text);
+    ASSERT_TRUE(lexed) << lexed.error().first().text;
+    Arena arena;
+    Error error{Str{"", 0}, 0, 0};
+    Parser p = parser_of(lexed->range(), &arena, &error);
+    syntax::ItemTrait trait;
+    ASSERT_TRUE(syntax::parse_item_trait(&p, &trait))
+        << std::string(error.message.ptr, error.message.len);
+    EXPECT_TRUE(at_end(p));
+
+    // The definitions hold methods only, and the table has each of them.
+    ASSERT_EQ(trait.n_items, table.n_methods);
+    for (uint32_t i = 0; i < trait.n_items; ++i) {
+      const syntax::TraitItem& item = trait.items[i];
+      const fixed::Method& m = table.methods[i];
+      SCOPED_TRACE(text::print(tree_of(item.sig.ident)));
+      ASSERT_EQ(item.kind, syntax::kTraitFn);
+      EXPECT_TRUE(same_run(entries(table.tokens, m.attrs_begin, m.attrs_end), item.attrs));
+      EXPECT_TRUE(same_run(entries(table.tokens, m.sig_begin, m.sig_end), item.sig.tokens));
+      EXPECT_TRUE(same_run(tree_of(table.tokens + m.ident), tree_of(item.sig.ident)));
+      ASSERT_GE(item.sig.n_inputs, 1u);
+      ASSERT_EQ(m.n_args, item.sig.n_inputs - 1);
+      for (uint32_t a = 0; a < m.n_args; ++a)
+        EXPECT_TRUE(same_run(entries(table.tokens, m.arg_begin[a], m.arg_end[a]),
+                             item.sig.inputs[a + 1].pat));
+      // By `&mut self`, which the text entry point forwards the same way.
+      EXPECT_FALSE(m.pinned);
+      EXPECT_EQ(item.default_body, nullptr);
+      EXPECT_EQ(syntax::forwarding_problem(item), "");
+    }
+    arena_free(&arena);
+  }
+}
+
+using DeriveFn = void (*)(const iofwd_token*, size_t, iofwd_output*);
+
+DeriveFn derive_of(IoTrait which) {
+  switch (which) {
+    case io_traits::kRead:
+      return iofwd_derive_read;
+    case io_traits::kWrite:
+      return iofwd_derive_write;
+    case io_traits::kSeek:
+      return iofwd_derive_seek;
+    case io_traits::kBufRead:
+      return iofwd_derive_buf_read;
+  }
+  return nullptr;
+}
+
+// Given the same definition, the text entry point writes exactly the impl
+// that the derive writes from its table: same tokens, spans and sources.
+TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
+  const char* const enums[] = {
+      "pub enum Out { Only(Vec<u8>) }",
+      "#[doc = \"d\"] enum E<'a, T: Send = File, const N: usize> where T: Clone"
+      " { A(&'a mut [u8; N]), B(T), C(Box<T>), D(T) }",
+      "enum E { A(u8) = 1 }",
+  };
+  for (IoTrait which : kTraits) {
+    const io_traits::Definition& def = io_traits::kDefinitions[which];
+    for (const char* enum_text : enums) {
+      SCOPED_TRACE(std::string(def.path) + " on " + enum_text);
+      const testing::Lexed in = testing::lex_ok(enum_text);
+      iofwd_output out{};
+      derive_of(which)(in.stream.tokens().data(), in.stream.size(), &out);
+      const testing::Expansion fixed = testing::take_output(&out);
+      const std::string path = def.path;
+      const std::string definition = def.text;
+      iofwd_derive_trait(in.stream.tokens().data(), in.stream.size(), path.data(), path.size(),
+                         definition.data(), definition.size(), nullptr, nullptr, 0, &out);
+      const testing::Expansion from_text = testing::take_output(&out);
+      ASSERT_FALSE(fixed.aborted) << fixed.abort;
+      ASSERT_FALSE(from_text.aborted) << from_text.abort;
+      EXPECT_TRUE(same_run(fixed.stream.range(), from_text.stream.range()))
+          << text::print(fixed.stream) << "\n"
+          << text::print(from_text.stream);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace iofwd
