@@ -196,8 +196,8 @@ TEST(Expr, AcceptsRustExpressions) {
       "{ let (a, b): (u8, u8) = t; }",
       "{ let Some(x) = y else { return; }; x }",
       "{ let mut v: Vec<u8> = Vec::new(); v.push(1); v }",
-      "{ fn g() -> u8 { 1 } struct S; struct T { a: u8 } use a::{b, c}; const C: u8 = { 1 }; "
-      "impl X for Y {} pub(crate) enum E { A } macro_rules! m { () => {} } g() }",
+      ("{ fn g() -> u8 { 1 } struct S; struct T { a: u8 } use a::{b, c}; const C: u8 = { 1 }; "
+       "impl X for Y {} pub(crate) enum E { A } macro_rules! m { () => {} } g() }"),
       "{ #![allow(x)] #[cfg(y)] f(); }",
       "{ if a {} b }",
       "{ match x {} - 1 }",

@@ -108,8 +108,8 @@ DeriveFn derive_of(IoTrait which) {
 TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
   const char* const enums[] = {
       "pub enum Out { Only(Vec<u8>) }",
-      "#[doc = \"d\"] enum E<'a, T: Send = File, const N: usize> where T: Clone"
-      " { A(&'a mut [u8; N]), B(T), C(Box<T>), D(T) }",
+      ("#[doc = \"d\"] enum E<'a, T: Send = File, const N: usize> where T: Clone"
+       " { A(&'a mut [u8; N]), B(T), C(Box<T>), D(T) }"),
       "enum E { A(u8) = 1 }",
   };
   for (IoTrait which : kTraits) {
