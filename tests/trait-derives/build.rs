@@ -1,24 +1,39 @@
-// Links the same engine the io-forward derives use; the front end here is
-// Rust text handed to the engine's generic entry point, so no C++ of its own.
+// Links the same engine core the io-forward derives use, and the text tools
+// beside it: the front end here is Rust text handed to the engine's text
+// entry point, so no C++ of its own.
 use std::path::PathBuf;
 
+include!("../../derives/build/abi.rs");
 include!("../../derives/build/engine.rs");
 
 fn main() {
     let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
+    let derives = root.join("../../derives");
     let engine = root.join("../../engine");
+    // The bridge, included from the derive crate, reads the ABI's constants
+    // from OUT_DIR.
+    let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
+    abi_constants::write(&engine.join("include/io_forward/abi.h"), &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
-        sources: &[engine_build::Sources {
-            dir: engine.join("src"),
-            recursive: true,
-        }],
-        // All of it: this front end hands the engine its traits as text.
+        sources: &[
+            engine_build::Sources {
+                dir: engine.join("core"),
+                recursive: false,
+            },
+            engine_build::Sources {
+                dir: engine.join("text"),
+                recursive: false,
+            },
+        ],
         exclude: &[],
-        include_dirs: &[engine.join("src"), engine.join("include")],
+        // The text tools include the core's headers as "core/…" and their
+        // own as "text/…".
+        include_dirs: &[engine.clone(), engine.join("include")],
         build_files: &[
             root.join("build.rs"),
-            root.join("../../derives/build/engine.rs"),
+            derives.join("build/abi.rs"),
+            derives.join("build/engine.rs"),
         ],
     });
 }

@@ -11,7 +11,8 @@ mod bridge;
 
 extern "C" {
     fn iofwd_derive_trait(
-        input: *const bridge::RawStream,
+        tokens: *const bridge::RawToken,
+        len: usize,
         path: *const u8,
         path_len: usize,
         definition: *const u8,
@@ -26,12 +27,13 @@ extern "C" {
 fn derive(input: TokenStream, path: &str, definition: &str, assoc: &[&str]) -> TokenStream {
     let names: Vec<*const u8> = assoc.iter().map(|a| a.as_ptr()).collect();
     let lens: Vec<usize> = assoc.iter().map(|a| a.len()).collect();
-    bridge::expand(input, |input, out| {
+    bridge::expand(input, |tokens, len, out| {
         // SAFETY: every pointer is valid for the call; the engine only reads
         // them and fills `out`.
         unsafe {
             iofwd_derive_trait(
-                input,
+                tokens,
+                len,
                 path.as_ptr(),
                 path.len(),
                 definition.as_ptr(),
