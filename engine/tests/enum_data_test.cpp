@@ -179,6 +179,12 @@ TEST(EnumData, AcceptsEveryShapeAndCopiesTheFieldTypes) {
       EXPECT_NE(r.data.variant_ident(static_cast<uint32_t>(i)), nullptr);
     }
     arena_free(&arena);
+    // A fitting enum reaches the expansion step, and nothing is written for it.
+    bool ran = false;
+    Expansion out = judge(in.stream, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(out.aborted) << out.abort;
+    EXPECT_TRUE(out.stream.empty());
   }
 }
 

@@ -224,7 +224,9 @@ class Lexer {
   // ---- Output ----
 
   void emit_ident(std::string_view text, uint32_t span) { out_.push_ident(text, span); }
-  void emit_punct(char c, iofwd_spacing spacing, uint32_t span) { out_.push_punct(c, spacing, span); }
+  void emit_punct(char c, iofwd_spacing spacing, uint32_t span) {
+    out_.push_punct(c, spacing, span);
+  }
   void emit_literal(std::string_view text, uint32_t span) { out_.push_literal(text, span); }
 
   void emit_literal_from(size_t lo) {
@@ -394,9 +396,7 @@ class Lexer {
   void open_group(char open) {
     size_t lo = pos_;
     bump();
-    iofwd_delimiter d = open == '('   ? IOFWD_PARENTHESIS
-                  : open == '[' ? IOFWD_BRACKET
-                                : IOFWD_BRACE;
+    iofwd_delimiter d = open == '(' ? IOFWD_PARENTHESIS : open == '[' ? IOFWD_BRACKET : IOFWD_BRACE;
     size_t index = out_.open_group(d);
     groups_.push_back(OpenGroup{index, open, lo, map_ ? lines_.at(lo) : LineColumn{}});
   }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace iofwd::text {
 
 // Line is 1-based; column is 1-based and counts characters (not bytes), as the

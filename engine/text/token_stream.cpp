@@ -68,8 +68,7 @@ void TokenStream::append(const TokenStream& other) {
 
 bool same_token(const Token& a, const Token& b) {
   return a.kind == b.kind && a.delimiter == b.delimiter && a.spacing == b.spacing &&
-         a.punct == b.punct && a.span == b.span && a.size == b.size &&
-         view(a) == view(b);
+         a.punct == b.punct && a.span == b.span && a.size == b.size && view(a) == view(b);
 }
 
 bool operator==(const TokenStream& a, const TokenStream& b) {
