@@ -137,6 +137,8 @@ TokenStream lex_into_arena(Derive* d, std::string_view text) {
     Token& t = tokens.at(i);
     if (t.text_len != 0) t.text = arena_copy(&d->arena, t.text, t.text_len).ptr;
   }
+  // A failed copy leaves a text shorter than its length.
+  if (d->arena.failed) throw std::bad_alloc();
   return tokens;
 }
 
@@ -195,6 +197,7 @@ void derive_from_text(Derive* d, const ast::EnumData& data, const TraitText& tex
     assoc[i].text = arena_copy(&d->arena, name.data(), name.size()).ptr;
     assoc[i].text_len = static_cast<uint32_t>(name.size());
   }
+  if (d->arena.failed) throw std::bad_alloc();
 
   iofwd::Error error{Str{"", 0}, 0, 0};
   Parser p = parser_of(path_tokens.range(), &d->arena, &error);
