@@ -115,6 +115,9 @@ bool parse_supertrait(Parser* p, SupertraitBound* b) {
       bump_n(p, 2);
       continue;
     }
+    // No bound holds a `;` outside a group, and the impl writer copies the
+    // bound into the impl's header, where one would end the item.
+    if (peek_punct(*p, ';')) return fail_here(p, "unexpected token");
     if (peek_punct(*p, '<')) ++depth;
     if (peek_punct(*p, '>') && depth > 0) --depth;
     bump(p);
