@@ -398,7 +398,7 @@ TEST(DeriveTrait, ArgumentPatternsMustBeExpressions) {
       {"mut a", "expected expression"},
       {"ref a", "expected expression"},
       {"(mut a, b)", "expected expression"},
-      {"a @ _", "expected an operator, `,`, `;` or `=>`"},
+      {"a @ _", "expected `,`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -86,7 +86,7 @@ std::string render(Range r) {
   return out;
 }
 
-enum class What { Expr, Pat };
+enum class What { Expr, Pat, List };
 
 // One parse of the whole of `b` as `what`: the verdict, the error, and where
 // the parser stopped.
@@ -103,7 +103,9 @@ Parsed parse(What what, const Built& b) {
   Arena arena;
   Error error{Str{"", 0}, 0, 0};
   Parser p = parser_of(b.stream.range(), &arena, &error);
-  const bool ok = what == What::Expr ? parse_expr(&p) : parse_pat(&p);
+  const bool ok = what == What::Expr  ? parse_expr(&p)
+                  : what == What::Pat ? parse_pat(&p)
+                                      : parse_expr_list(&p);
   Parsed out{ok,
              std::string(error.message.ptr, error.message.len),
              error.start,
@@ -555,6 +557,21 @@ TEST(Pat, RejectsWhatRustRejects) {
       {"1..=-x", "expected literal", "x"},
   };
   for (const Rejected& row : rows) expect_rejected(What::Pat, row);
+}
+
+// A call's arguments, as the text entry point checks the patterns it
+// forwards: the whole level is the list.
+TEST(ExprList, TakesTheWholeLevel) {
+  for (const char* row : {"", "a", "a, b", "a, b,", "#[x] a, (b, c)", "|a, b| a + b, c"})
+    expect_accepted(What::List, row);
+  const Rejected rows[] = {
+      {"a b", "expected `,`", "b"},
+      {"a @ _", "expected `,`", "@"},
+      {"a, mut b", "expected expression", "mut"},
+      {"a;", "expected `,`", ";"},
+      {",", "expected expression", ","},
+  };
+  for (const Rejected& row : rows) expect_rejected(What::List, row);
 }
 
 struct Stop {

@@ -54,14 +54,15 @@ bool is_supported_receiver(const FnArg& receiver) {
   return !is_empty(inner) && is_self_type(inner);
 }
 
-// The expression grammar's message when `pat` is not also an expression;
-// empty when it is.
+// The expression grammar's message when `pat` is not also an expression
+// where the forwarded call has it, among the call's arguments; empty when it
+// is.
 std::string expression_problem(Range pat) {
   Arena arena;
   iofwd::Error error{Str{"", 0}, 0, 0};
   Parser p = parser_of(pat, &arena, &error);
   std::string problem;
-  if (!parse_expr(&p) || !expect_end(&p)) problem.assign(error.message.ptr, error.message.len);
+  if (!parse_expr_list(&p)) problem.assign(error.message.ptr, error.message.len);
   arena_free(&arena);
   return problem;
 }

@@ -1177,6 +1177,11 @@ bool parse_expr(Parser* p) {
   return true;
 }
 
+bool parse_expr_list(Parser* p) {
+  Ctx ctx;
+  return parse_expr_list(p, ctx);
+}
+
 bool parse_pat(Parser* p) {
   Ctx ctx;
   if (!parse_pat_top(p, ctx, true)) return false;

@@ -29,6 +29,10 @@ inline constexpr size_t kMaxNesting = 256;
 // it is an error, as is an expression the grammar rejects.
 bool parse_expr(Parser* p);
 
+// expr-list: ( attr* expr ( `,` attr* expr )* `,`? )?, the whole level: what
+// a call's parentheses hold.
+bool parse_expr_list(Parser* p);
+
 // pat: `|`? pat_no_top_alt ( `|` pat_no_top_alt )*
 // followed by nothing or by what may follow a pattern somewhere: `,` `;`
 // `=>` `=` `:` `if` `in`, left unconsumed. Anything else is an error.
