@@ -220,6 +220,7 @@ impl Flat {
     /// Builds the output trees level by level with an explicit stack.
     fn rebuild(&self, out: &[RawToken]) -> TokenStream {
         let call_site = Span::call_site();
+        let mut made = Made::new(call_site);
         // For each open group: its parent's trees so far, the index of the
         // group's entry, and the end of the parent's entries.
         let mut stack: Vec<(Vec<TokenTree>, usize, usize)> = Vec::new();
@@ -233,7 +234,14 @@ impl Flat {
                     None => break,
                 };
                 let token = &out[head];
-                let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());
+                // A stream of one tree is one call into the compiler; a
+                // collected one costs a loop at opt-level 0 as well.
+                let stream = if trees.len() == 1 {
+                    TokenStream::from(trees.pop().expect("one tree"))
+                } else {
+                    trees.into_iter().collect()
+                };
+                let mut group = Group::new(delimiter(token.delimiter), stream);
                 if token.span != 0 {
                     group.set_span(self.span(token.span));
                 }
@@ -251,11 +259,16 @@ impl Flat {
                 trees.push(self.original(token).clone());
                 i = next;
             } else if token.kind == IOFWD_GROUP {
-                stack.push((std::mem::take(&mut trees), i, end));
+                // Its entries bound its trees: the vector never grows.
+                let inner = Vec::with_capacity(token.size as usize);
+                stack.push((std::mem::replace(&mut trees, inner), i, end));
                 end = next;
                 i += 1;
+            } else if token.span == 0 {
+                trees.push(made.on_call_site(token));
+                i += 1;
             } else {
-                trees.push(self.made(token, call_site));
+                trees.push(make(token, self.span(token.span)));
                 i += 1;
             }
         }
@@ -274,54 +287,111 @@ impl Flat {
         }
     }
 
-    /// A token that the engine made, on the span it names.
-    fn made(&self, token: &RawToken, call_site: Span) -> TokenTree {
-        let span = if token.span == 0 {
-            call_site
-        } else {
-            self.span(token.span)
-        };
-        match token.kind {
-            IOFWD_IDENT => {
-                let name = text(token);
-                TokenTree::Ident(match name.strip_prefix("r#") {
-                    Some(raw) => Ident::new_raw(raw, span),
-                    None => Ident::new(name, span),
-                })
-            }
-            IOFWD_PUNCT => {
-                let spacing = if token.spacing == IOFWD_JOINT {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
-                };
-                let mut punct = Punct::new(token.punct as char, spacing);
-                // Made on the call site already; most made tokens are.
-                if token.span != 0 {
-                    punct.set_span(span);
-                }
-                TokenTree::Punct(punct)
-            }
-            IOFWD_LITERAL => {
-                let source = text(token);
-                let mut literal = Literal::from_str(source).unwrap_or_else(|_| {
-                    panic!("io-forward: the engine returned `{}` as a literal", source)
-                });
-                if token.span != 0 {
-                    literal.set_span(span);
-                }
-                TokenTree::Literal(literal)
-            }
-            _ => malformed("a token of unknown kind"),
-        }
-    }
-
     fn span(&self, handle: u32) -> Span {
         match self.originals.get(handle as usize - 1) {
             Some(tree) => tree.span(),
             None => malformed("a span handle that it was not given"),
         }
     }
+}
+
+/// Makes the tokens that the engine made on the call site, most of which are
+/// a few words and characters over and over (`x`, `as`, `::`, `=>`).
+/// Identifiers are kept by the address of their text, which the engine's
+/// tables share between all copies of a word, and punctuation by character:
+/// a clone costs far less than making and checking a new one.
+struct Made {
+    call_site: Span,
+    idents: Vec<Option<(*const u8, u32, Ident)>>,
+    puncts: Vec<Option<Punct>>,
+}
+
+impl Made {
+    // Small, since every derive fills them anew: a derive makes a few
+    // dozen distinct words and characters.
+    const IDENT_SLOTS: usize = 32;
+    const PUNCT_SLOTS: usize = 32;
+
+    fn new(call_site: Span) -> Made {
+        Made {
+            call_site,
+            idents: vec![None; Made::IDENT_SLOTS],
+            puncts: vec![None; Made::PUNCT_SLOTS],
+        }
+    }
+
+    fn on_call_site(&mut self, token: &RawToken) -> TokenTree {
+        match token.kind {
+            IOFWD_IDENT => {
+                let slot = ((token.text as usize >> 3) ^ token.text_len as usize)
+                    & (Made::IDENT_SLOTS - 1);
+                if let Some((text, len, ident)) = &self.idents[slot] {
+                    if *text == token.text && *len == token.text_len {
+                        return TokenTree::Ident(ident.clone());
+                    }
+                }
+                let ident = make_ident(token, self.call_site);
+                self.idents[slot] = Some((token.text, token.text_len, ident.clone()));
+                TokenTree::Ident(ident)
+            }
+            IOFWD_PUNCT => {
+                let joint = token.spacing == IOFWD_JOINT;
+                let slot = (token.punct as usize ^ (joint as usize) << 4) & (Made::PUNCT_SLOTS - 1);
+                if let Some(punct) = &self.puncts[slot] {
+                    if punct.as_char() as u32 == token.punct as u32
+                        && (punct.spacing() == Spacing::Joint) == joint
+                    {
+                        return TokenTree::Punct(punct.clone());
+                    }
+                }
+                let punct = make_punct(token);
+                self.puncts[slot] = Some(punct.clone());
+                TokenTree::Punct(punct)
+            }
+            _ => make(token, self.call_site),
+        }
+    }
+}
+
+/// A token that the engine made, on `span`.
+fn make(token: &RawToken, span: Span) -> TokenTree {
+    match token.kind {
+        IOFWD_IDENT => TokenTree::Ident(make_ident(token, span)),
+        IOFWD_PUNCT => {
+            let mut punct = make_punct(token);
+            punct.set_span(span);
+            TokenTree::Punct(punct)
+        }
+        IOFWD_LITERAL => {
+            let source = text(token);
+            let mut literal = Literal::from_str(source).unwrap_or_else(|_| {
+                panic!("io-forward: the engine returned `{}` as a literal", source)
+            });
+            literal.set_span(span);
+            TokenTree::Literal(literal)
+        }
+        _ => malformed("a token of unknown kind"),
+    }
+}
+
+fn make_ident(token: &RawToken, span: Span) -> Ident {
+    let name = text(token);
+    let bytes = name.as_bytes();
+    if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+        Ident::new_raw(&name[2..], span)
+    } else {
+        Ident::new(name, span)
+    }
+}
+
+/// On the call site, as `Punct::new` makes it.
+fn make_punct(token: &RawToken) -> Punct {
+    let spacing = if token.spacing == IOFWD_JOINT {
+        Spacing::Joint
+    } else {
+        Spacing::Alone
+    };
+    Punct::new(token.punct as char, spacing)
 }
 
 /// The text of a made identifier or literal.
