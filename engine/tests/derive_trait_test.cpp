@@ -436,6 +436,36 @@ TEST(DeriveTrait, SupertraitAssociatedTypeNamesAreSingleIdentifiers) {
   }
 }
 
+// The first supertrait names the associated types in `<A as Supertrait>::Item`,
+// so with names to agree on it must be a trait's path; without names it is
+// not used and may be anything the trait grammar lets through.
+TEST(DeriveTrait, FirstSupertraitMustBeAPathWhenItsTypesAreNamed) {
+  const char* const enum_text = "enum E<A, B> { X(A), Y(B) }";
+  struct Case {
+    const char* supertrait;
+    bool path;
+  } cases[] = {
+      {"Iterator", true},
+      {"::core::iter::Iterator", true},
+      {"Iterator<Item = u8>", true},
+      {"::core>>iter::Iterator", false},
+      {"Iterator>", false},
+      {"?Sized", false},
+      {"for<'a> Fn(&'a u8)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.supertrait);
+    const std::string def = std::string("trait Tr: ") + c.supertrait + " { fn f(&self); }";
+    const std::string named = derive(enum_text, def, "Tr", {"Item"});
+    if (c.path)
+      EXPECT_EQ(named.rfind("# [", 0), 0u) << named;
+    else
+      EXPECT_EQ(named, std::string("abort: the first supertrait is not a trait's path: ") +
+                           testing::normalized(c.supertrait));
+    EXPECT_EQ(derive(enum_text, def, "Tr", {}).rfind("# [", 0), 0u);
+  }
+}
+
 TEST(DeriveTrait, CreatedTokensOnTheCallSiteCopiedOnesKeepTheirSpans) {
   testing::Lexed in = testing::lex_ok("enum E<T> { A(T), B(File) }");
   Expansion out = run(in.stream, "R", "trait R { fn f(&self); }", {});

@@ -220,6 +220,14 @@ void derive_from_text(Derive* d, const ast::EnumData& data, const TraitText& tex
   spec.unsafety = trait.unsafety != nullptr;
   if (trait.n_supertraits != 0 && !trait.supertraits[0].is_lifetime)
     spec.first_supertrait = trait.supertraits[0].tokens;
+  // The supertrait's associated types are named through it, as in
+  // `<T as Supertrait>::Item`, where only a trait's path can stand.
+  if (text.n_assoc != 0 && !is_empty(spec.first_supertrait)) {
+    Parser bound = parser_of(spec.first_supertrait, &d->arena, &error);
+    Range unused;
+    if (!syntax::parse_path(&bound, &unused) || !at_end(bound))
+      abort_derive("the first supertrait is not a trait's path: " + print(spec.first_supertrait));
+  }
   spec.supertrait_assoc_types = assoc;
   spec.n_supertrait_assoc_types = static_cast<uint32_t>(text.n_assoc);
   spec.items = items.items;
