@@ -33,8 +33,6 @@ inline bool str_eq(Str a, const char* b, size_t n) {
   return a.len == n && (n == 0 || std::memcmp(a.ptr, b, n) == 0);
 }
 
-inline Str text_of(const Token& t) { return Str{t.text, t.text_len}; }
-
 // A character that is a punctuation token on its own: IOFWD_PUNCT_CHARS but
 // `'`, which only ever starts a lifetime (or, to a lexer, a literal).
 constexpr bool is_punct_char(char c) {

@@ -1,12 +1,15 @@
-// The four I/O derives hand the engine their traits as compile-time tables,
-// made from the same text (io_traits::kDefinitions) that the text entry point
-// would parse. Here the tables are checked against the trait grammar: the
-// same path, and for each method the same attributes, signature, name and
-// argument patterns, a receiver the text entry point accepts and no body.
+// The derives hand the engine their traits as compile-time tables, made from
+// the same text (io_traits::kDefinitions, async_traits::kDefinitions) that the
+// text entry point would parse. Here the tables are checked against the trait
+// grammar: the same path, and for each method the same attributes,
+// signature, name and argument patterns, the same kind of receiver, and no
+// body.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/async_traits.h"
 #include "core/io_traits.h"
 #include "io_forward/abi.h"
 #include "test_support.h"
@@ -43,17 +46,37 @@ Range entries(const Token* tokens, uint32_t begin, uint32_t end) {
   return Range{tokens + begin, tokens + end};
 }
 
-TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
-  for (IoTrait which : kTraits) {
-    const io_traits::Definition& def = io_traits::kDefinitions[which];
-    SCOPED_TRACE(def.path);
-    const parse::FixedTrait& table = io_traits::fixed_trait(which);
+// A table and the text it was made from.
+struct Table {
+  const char* path;
+  const char* text;
+  const parse::FixedTrait& table;
+};
 
-    text::Result<TokenStream> path = text::lex(def.path);
+std::vector<Table> all_tables() {
+  std::vector<Table> tables;
+  for (IoTrait which : kTraits)
+    tables.push_back(Table{io_traits::kDefinitions[which].path, io_traits::kDefinitions[which].text,
+                           io_traits::fixed_trait(which)});
+  for (size_t which = 0; which < async_traits::kCount; ++which)
+    tables.push_back(Table{async_traits::kDefinitions[which].path,
+                           async_traits::kDefinitions[which].text,
+                           async_traits::fixed_trait(which)});
+  return tables;
+}
+
+TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
+  for (const Table& t : all_tables()) {
+    SCOPED_TRACE(t.path);
+    const parse::FixedTrait& table = t.table;
+
+    // `$0`, the async tables' hole for the crate's path, lexes as `$` and
+    // `0`, as the tables hold it.
+    text::Result<TokenStream> path = text::lex(t.path);
     ASSERT_TRUE(path) << path.error().first().text;
     EXPECT_TRUE(same_run(table.path, path->range()));
 
-    text::Result<TokenStream> lexed = text::lex(def.text);
+    text::Result<TokenStream> lexed = text::lex(t.text);
     ASSERT_TRUE(lexed) << lexed.error().first().text;
     Arena arena;
     Error error{Str{"", 0}, 0, 0};
@@ -68,7 +91,8 @@ TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
     for (uint32_t i = 0; i < trait.n_items; ++i) {
       const syntax::TraitItem& item = trait.items[i];
       const fixed::Method& m = table.methods[i];
-      SCOPED_TRACE(text::print(tree_of(item.sig.ident)));
+      const std::string name = text::print(tree_of(item.sig.ident));
+      SCOPED_TRACE(name);
       ASSERT_EQ(item.kind, syntax::kTraitFn);
       EXPECT_TRUE(same_run(entries(table.tokens, m.attrs_begin, m.attrs_end), item.attrs));
       EXPECT_TRUE(same_run(entries(table.tokens, m.sig_begin, m.sig_end), item.sig.tokens));
@@ -78,10 +102,22 @@ TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
       for (uint32_t a = 0; a < m.n_args; ++a)
         EXPECT_TRUE(same_run(entries(table.tokens, m.arg_begin[a], m.arg_end[a]),
                              item.sig.inputs[a + 1].pat));
-      // By `&mut self`, which the text entry point forwards the same way.
-      EXPECT_FALSE(m.pinned);
       EXPECT_EQ(item.default_body, nullptr);
-      EXPECT_EQ(syntax::forwarding_problem(item), "");
+      // A receiver by `&self` or `&mut self` is forwarded as the text entry
+      // point forwards it; `self: Pin<&mut Self>` only by the tables, which
+      // the text entry point refuses.
+      const syntax::FnArg& receiver = item.sig.inputs[0];
+      ASSERT_TRUE(receiver.is_receiver);
+      EXPECT_EQ(m.pinned, !is_empty(receiver.receiver_ty));
+      if (m.pinned) {
+        EXPECT_EQ(text::print(receiver.receiver_ty),
+                  testing::normalized("::std::pin::Pin<&mut Self>"));
+        EXPECT_EQ(syntax::forwarding_problem(item),
+                  "method `" + name +
+                      "` has unsupported receiver type: " + text::print(receiver.receiver_ty));
+      } else {
+        EXPECT_EQ(syntax::forwarding_problem(item), "");
+      }
     }
     arena_free(&arena);
   }
