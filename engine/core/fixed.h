@@ -170,6 +170,13 @@ constexpr void scan_inputs(const Token* t, uint32_t group, Method& m) {
     if (at_end || (depth == 0 && t[i].kind == IOFWD_PUNCT && t[i].punct == ',')) {
       if (from != i) {
         if (input == 0) {
+          // The receiver: `&self`, `&mut self`, or `self: Type`.
+          bool has_self = false;
+          for (uint32_t k = from; k < i; ++k)
+            if (t[k].kind == IOFWD_IDENT && t[k].text_len == 4 && t[k].text[0] == 's' &&
+                t[k].text[1] == 'e' && t[k].text[2] == 'l' && t[k].text[3] == 'f')
+              has_self = true;
+          if (!has_self) unsupported_text();
           m.pinned = colon != 0;
         } else {
           if (colon == 0 || m.n_args == kMaxArgs) unsupported_text();
