@@ -179,6 +179,30 @@
 //! - A type written exactly like an earlier variant's type (token by token:
 //!   `Vec<T>` and `std::vec::Vec<T>` differ) adds nothing, so each bound
 //!   appears once.
+//! - A type that names the enum itself, by its name or as `Self`
+//!   (`Box<Src<R>>`, `Box<Self>`), gets no bound: the impl being derived is
+//!   what makes it hold, and a bound on it would make the impl require
+//!   itself, which rustc cannot prove (E0275). So recursive enums work:
+//!
+//! ```
+//! use std::io::Read as _;
+//!
+//! #[derive(io_forward::Read)]
+//! enum Src<R> {
+//!     Leaf(R),
+//!     Boxed(Box<Src<R>>), // no `Box<Src<R>>: Read` bound
+//! }
+//!
+//! let mut nested = Src::Boxed(Box::new(Src::Leaf(&b"deep"[..])));
+//! let mut text = String::new();
+//! nested.read_to_string(&mut text)?;
+//! assert_eq!(text, "deep");
+//! # Ok::<(), std::io::Error>(())
+//! ```
+//!
+//!   A type of another crate or module that only shares the enum's name
+//!   (`other::Src<R>`) is taken for the enum too; bound it in the enum's own
+//!   where clause if it needs a bound.
 //! - Two wrapped types that differ **only in their lifetimes** (`&'a mut R`
 //!   and `&'b mut R`, or `Box<&'a R>` and `Box<&'b R>`) get two bounds that
 //!   rustc cannot choose between inside the impl, since it compares bounds
@@ -279,6 +303,71 @@
 //! pattern; and lints about the enum's own names (a lower-case type
 //! parameter under `non_camel_case_types`) fire on the impl too, so allow
 //! them for the module rather than on the enum.
+//!
+//! # Async I/O
+//!
+//! The same forwarding for the async I/O traits, in two families. A
+//! proc-macro crate exports its derives from its root only, so the families
+//! are told apart by name: tokio's keep the traits' own names, as the std
+//! derives do, since `use tokio::io::AsyncRead;` and
+//! `use io_forward::AsyncRead;` stand side by side like `Read`; futures-io's
+//! (the traits that futures, async-std and smol implement) carry the prefix
+//! `Futures`, in front, so that each still ends in its trait's name.
+//!
+//! | Derive | Implements | Forwards |
+//! |---|---|---|
+//! | [`AsyncRead`](macro@AsyncRead) | `::tokio::io::AsyncRead` | `poll_read` |
+//! | [`AsyncWrite`](macro@AsyncWrite) | `::tokio::io::AsyncWrite` | `poll_write`, `poll_flush`, `poll_shutdown`, `poll_write_vectored`, `is_write_vectored` |
+//! | [`AsyncBufRead`](macro@AsyncBufRead) | `::tokio::io::AsyncBufRead` | `poll_fill_buf`, `consume` |
+//! | [`AsyncSeek`](macro@AsyncSeek) | `::tokio::io::AsyncSeek` | `start_seek`, `poll_complete` |
+//! | [`FuturesAsyncRead`](macro@FuturesAsyncRead) | `::futures_io::AsyncRead` | `poll_read`, `poll_read_vectored` |
+//! | [`FuturesAsyncWrite`](macro@FuturesAsyncWrite) | `::futures_io::AsyncWrite` | `poll_write`, `poll_write_vectored`, `poll_flush`, `poll_close` |
+//! | [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead) | `::futures_io::AsyncBufRead` | `poll_fill_buf`, `consume` |
+//! | [`FuturesAsyncSeek`](macro@FuturesAsyncSeek) | `::futures_io::AsyncSeek` | `poll_seek` |
+//!
+//! Every method the traits have is forwarded, the provided ones included:
+//! their defaults would write or read only the first of several buffers, and
+//! `is_write_vectored`'s `false` would turn vectored writes off.
+//!
+//! A method that takes `self: Pin<&mut Self>` unpins the enum and pins the
+//! active variant's value again, with no `unsafe`:
+//!
+//! ```text
+//! fn poll_read(self: ::std::pin::Pin<&mut Self>, cx: …, buf: …) -> … {
+//!     match ::std::pin::Pin::get_mut(self) {
+//!         Stream::Tcp(x) => <TcpStream as ::tokio::io::AsyncRead>::poll_read(
+//!             ::std::pin::Pin::new(x), cx, buf),
+//!         …
+//!     }
+//! }
+//! ```
+//!
+//! That needs every wrapped type to be `Unpin`, so each gets the bound: a
+//! type that mentions a type parameter `Type: Trait + ::std::marker::Unpin`,
+//! any other `Type: ::std::marker::Unpin` alone, which rustc reports at that
+//! type in the enum when it does not hold. Put a type that is not `Unpin`
+//! (an `async` block's future, anything holding `PhantomPinned`) in a
+//! `Pin<Box<T>>`, which is `Unpin` and implements the traits whenever `T`
+//! does.
+//!
+//! The impls name the traits by absolute paths, so the crate that uses the
+//! derives must depend on tokio 1 (no feature needed) or on futures-io 0.3
+//! itself. A renamed or re-exported crate is named in an attribute on the
+//! enum, as a string holding a path, used where the enum is:
+//!
+//! ```text
+//! #[derive(io_forward::AsyncRead, io_forward::FuturesAsyncRead)]
+//! #[io_forward(tokio = "my_runtime::tokio", futures_io = "futures")]
+//! enum Stream { … }
+//! ```
+//!
+//! `tokio` names tokio's crate root (the impls use `<path>::io::AsyncRead`),
+//! `futures_io` a module that holds the four traits (`futures`,
+//! `futures::io` and `futures_util::io` re-export them). A malformed
+//! attribute is a compile error at its offending part; a path that leads
+//! nowhere is rustc's own error at the string. The std derives take no
+//! attribute. An enum that does not fit is reported with the same messages
+//! as for the std derives.
 //!
 //! # Building
 //!
