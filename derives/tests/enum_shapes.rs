@@ -215,7 +215,7 @@ fn cfg_removed_variants() {
     assert!(matches!(also, Configured::AlsoKept(ref c) if c.get_ref() == b"also"));
 }
 
-macro_rules! io_enum {
+macro_rules! enum_from_fragments {
     ($(#[$m:meta])* $name:ident { $($variant:ident($t:ty)),+ $(,)? }) => {
         $(#[$m])*
         #[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]
@@ -225,7 +225,7 @@ macro_rules! io_enum {
     };
 }
 
-io_enum!(
+enum_from_fragments!(
     /// Written by a macro, with `$t:ty` fragments.
     Made {
         Memory(Cursor<Vec<u8>>),
@@ -233,7 +233,7 @@ io_enum!(
     }
 );
 
-macro_rules! generic_enum {
+macro_rules! enum_with_parameter {
     ($name:ident<$p:ident>) => {
         #[derive(io_forward::Read, io_forward::BufRead)]
         enum $name<$p> {
@@ -243,7 +243,7 @@ macro_rules! generic_enum {
     };
 }
 
-generic_enum!(MadeGeneric<R>);
+enum_with_parameter!(MadeGeneric<R>);
 
 #[test]
 fn enums_made_by_macro_rules() {
