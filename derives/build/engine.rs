@@ -468,51 +468,70 @@ iofwd_cplusplus __cplusplus
         }
     }
 
-    // The figures that these profiles are to be chosen from (clean build
-    // time on 2 CPUs and on all, and the cost of a `cargo check` through the
-    // derives, per family) are pending, to be taken on the engine as it will
-    // stay. Until then every family keeps what the GCC build had:
+    // Why these profiles. The engine is compiled in every user's clean build
+    // and runs in every `cargo check` that expands a derive, so each profile
+    // weighs the two. Its code is plain C-like C++ over a few thousand
+    // lines: compiling it takes a fraction of a second of CPU at any level,
+    // and it runs so little that the derives' share of a `cargo check` is the
+    // Rust side of the bridge and the compiler's own work, not the engine
+    // (about 20 k instructions per variant for all four std derives at the
+    // levels chosen here, a fraction of a percent of checking a crate that
+    // derives on a thousand enums).
     //
-    // The engine runs inside every build of every crate that uses the
-    // derives, and cargo builds proc macros at opt-level 0 by default, so the
-    // engine never drops to -O0, which bench/engine measured 7 to 10 times
-    // slower per derive. -O1 ran as fast as -O2 within the noise there, and
-    // compiles the engine in about three quarters of the time
-    // (scripts/bench.sh prints both figures). The units are capped only by
-    // cargo's job count (see `units`).
+    // - GCC: `-Og`. It compiles in about two thirds of `-O1`'s time and runs
+    //   within a fifth of `-O1`'s instructions; `-O0` compiles a little faster
+    //   again but runs more than twice the instructions.
+    // - Clang and Apple Clang: `-Oz`. Clang's `-O1` (which is also its `-Og`)
+    //   costs nearly three times `-O0` to compile; `-Oz` compiles at about
+    //   half the cost of `-O1` and runs within a sixth of its instructions.
+    // - MSVC and clang-cl: `/O1`, optimisation for size, the counterpart of
+    //   `-Oz`: MSVC has no level between none and full.
+    //
+    // Units: the sources are grouped into at most four translation units (and
+    // never more than cargo's jobs). Each unit parses the same few headers
+    // again and the files are small, so more units spend CPU for little
+    // wall time, while one unit leaves a second core idle. A user's own
+    // `opt-level = "s"` or `"z"`, or 3, is followed.
 
-    fn gnu_opt(opt_level: &str) -> &'static str {
+    /// At most this many translation units, whatever the job count.
+    const MAX_UNITS: usize = 4;
+
+    fn gnu_opt(opt_level: &str, default: &'static str) -> &'static str {
         match opt_level {
             "3" => "-O3",
-            "s" | "z" => "-Os",
-            _ => "-O1",
+            "s" => "-Os",
+            "z" => "-Oz",
+            _ => default,
         }
     }
 
     fn gcc_profile(opt_level: &str) -> Profile {
+        // GCC has no -Oz before version 12.
+        let opt = match opt_level {
+            "z" => "-Os",
+            _ => gnu_opt(opt_level, "-Og"),
+        };
         Profile {
-            flags: vec![gnu_opt(opt_level), "-Wall", "-Wextra"],
-            max_units: usize::MAX,
+            flags: vec![opt, "-Wall", "-Wextra"],
+            max_units: MAX_UNITS,
         }
     }
 
     fn clang_profile(opt_level: &str) -> Profile {
         Profile {
-            flags: vec![gnu_opt(opt_level), "-Wall", "-Wextra"],
-            max_units: usize::MAX,
+            flags: vec![gnu_opt(opt_level, "-Oz"), "-Wall", "-Wextra"],
+            max_units: MAX_UNITS,
         }
     }
 
-    /// MSVC has no level between none and full: /O1 is full optimisation
-    /// for size, /O2 for speed.
     fn msvc_profile(opt_level: &str) -> Profile {
         let opt = match opt_level {
-            "s" | "z" => "/O1",
-            _ => "/O2",
+            "3" => "/O2",
+            _ => "/O1",
         };
         Profile {
             flags: vec![opt],
-            max_units: usize::MAX,
+            max_units: MAX_UNITS,
         }
     }
 
@@ -573,8 +592,22 @@ iofwd_cplusplus __cplusplus
                     command.push("/EP".into());
                 }
             }
-            command.push(probe.into());
+            command.push(self.source_arg(probe));
             command
+        }
+
+        /// A source file as the compiler's argument. MSVC's syntax names it
+        /// with `/Tp` (a C++ source): a bare absolute path such as
+        /// `/work/x.cpp` would read as the option `/w` to clang-cl.
+        fn source_arg(&self, source: &Path) -> OsString {
+            match self.syntax {
+                Syntax::Gnu => source.into(),
+                Syntax::Msvc => {
+                    let mut arg = OsString::from("/Tp");
+                    arg.push(source);
+                    arg
+                }
+            }
         }
 
         /// The compile command up to the file: program, our flags, the
@@ -634,7 +667,7 @@ iofwd_cplusplus __cplusplus
                 }
                 Syntax::Msvc => {
                     command.push("/c".into());
-                    command.push(source.into());
+                    command.push(self.source_arg(source));
                     let mut out = OsString::from("/Fo");
                     out.push(object);
                     command.push(out);
@@ -1127,9 +1160,9 @@ iofwd_cplusplus __cplusplus
     /// share of the sources balanced by weight, or the sources themselves
     /// when there are no more sources than that. Every source parses the
     /// same standard headers, which costs more than most of them compile to,
-    /// so fewer units make a build on few cores much faster (half the time on
-    /// 2 jobs in bench/py/build.py), while one unit per thread keeps all
-    /// cores busy. Sources sharing a unit share its anonymous namespace: two
+    /// so fewer units make a build on few cores faster, while one unit per
+    /// thread keeps all cores busy. Sources sharing a unit share its
+    /// anonymous namespace: two
     /// files may not define the same internal name (the whole engine in one
     /// unit compiles).
     fn units(
@@ -1179,11 +1212,8 @@ iofwd_cplusplus __cplusplus
     }
 
     /// How much a source costs to compile, roughly: its number of `(`, which
-    /// counts calls and declarations but not the rows of a data table. Bytes
-    /// were a poor measure: the Unicode tables are among the largest files and
-    /// the cheapest to compile, and balancing by bytes left one of two units
-    /// 40 % more work than the other (14.5 G against 10.1 G compiler
-    /// instructions; 12.2 G against 12.1 G by this count).
+    /// counts calls and declarations but not the rows of a data table, which
+    /// are large and cheap to compile.
     fn weight(source: &Path) -> u64 {
         match fs::read(source) {
             Ok(bytes) => bytes.iter().filter(|&&b| b == b'(').count() as u64,

@@ -524,7 +524,7 @@ fn commands_speak_each_platforms_syntax() {
             target: LINUX,
             env: &[("CXXFLAGS", "-O0 -DUSER")],
             family: Family::Gcc,
-            ours: &["-m64", "-std=c++17", "-fPIC", "-O1", "-Wall", "-Iinc"],
+            ours: &["-m64", "-std=c++17", "-fPIC", "-Og", "-Wall", "-Iinc"],
             never: &["/c"],
             archive: "libengine.a",
             object: "o",
@@ -544,7 +544,7 @@ fn commands_speak_each_platforms_syntax() {
             target: "aarch64-unknown-linux-musl",
             env: &[("CXX", "clang++"), ("CXXFLAGS", "-DUSER")],
             family: Family::Clang,
-            ours: &["-std=c++17", "-fPIC", "-O1", "-Iinc"],
+            ours: &["-std=c++17", "-fPIC", "-Oz", "-Iinc"],
             never: &["-m64", "-m32"],
             archive: "libengine.a",
             object: "o",
@@ -564,7 +564,7 @@ fn commands_speak_each_platforms_syntax() {
             target: "aarch64-apple-darwin",
             env: &[("CXXFLAGS", "-DUSER")],
             family: Family::AppleClang,
-            ours: &["-arch", "arm64", "-std=c++17", "-O1", "-Iinc"],
+            ours: &["-arch", "arm64", "-std=c++17", "-Oz", "-Iinc"],
             never: &["-Wl,-z,defs"],
             archive: "libengine.a",
             object: "o",
@@ -575,7 +575,7 @@ fn commands_speak_each_platforms_syntax() {
             target: "x86_64-unknown-freebsd",
             env: &[("CXXFLAGS", "-DUSER")],
             family: Family::Clang,
-            ours: &["-m64", "-std=c++17", "-fPIC", "-O1", "-Iinc"],
+            ours: &["-m64", "-std=c++17", "-fPIC", "-Oz", "-Iinc"],
             never: &["-ldl"],
             archive: "libengine.a",
             object: "o",
@@ -600,7 +600,7 @@ fn commands_speak_each_platforms_syntax() {
                 "/EHsc",
                 "/utf-8",
                 "/MD",
-                "/O2",
+                "/O1",
                 "/I",
                 "inc",
             ],
@@ -618,7 +618,7 @@ fn commands_speak_each_platforms_syntax() {
                 ("CXXFLAGS", "/DUSER"),
             ],
             family: Family::ClangCl,
-            ours: &["/nologo", "/std:c++17", "/EHsc", "/MT", "/O2", "/I", "inc"],
+            ours: &["/nologo", "/std:c++17", "/EHsc", "/MT", "/O1", "/I", "inc"],
             never: &["/MD"],
             archive: "engine.lib",
             object: "obj",
@@ -629,7 +629,7 @@ fn commands_speak_each_platforms_syntax() {
             target: "x86_64-pc-windows-gnu",
             env: &[("CXXFLAGS", "-DUSER")],
             family: Family::Gcc,
-            ours: &["-m64", "-std=c++17", "-O1", "-Iinc"],
+            ours: &["-m64", "-std=c++17", "-Og", "-Iinc"],
             never: &["-fPIC"],
             archive: "libengine.a",
             object: "o",
@@ -640,7 +640,7 @@ fn commands_speak_each_platforms_syntax() {
             target: "i686-pc-windows-gnu",
             env: &[("CXXFLAGS", "-DUSER")],
             family: Family::Gcc,
-            ours: &["-m32", "-std=c++17", "-O1", "-Iinc"],
+            ours: &["-m32", "-std=c++17", "-Og", "-Iinc"],
             never: &["-fPIC", "-m64"],
             archive: "libengine.a",
             object: "o",
@@ -682,7 +682,7 @@ fn commands_speak_each_platforms_syntax() {
         }
         let tail: Vec<&str> = compile[user + 1..].iter().map(|w| w.as_str()).collect();
         if chain.syntax == Syntax::Msvc {
-            assert_eq!(tail, ["/c", "unit.cpp", "/Founit.obj"], "{}", p.target);
+            assert_eq!(tail, ["/c", "/Tpunit.cpp", "/Founit.obj"], "{}", p.target);
         } else {
             assert_eq!(tail, ["-c", "unit.cpp", "-o", "unit.o"], "{}", p.target);
         }
@@ -895,5 +895,41 @@ fn each_family_profile_speaks_its_syntax() {
                 assert!(flag.starts_with(lead), "{:?}: {}", family, flag);
             }
         }
+    }
+}
+
+/// Each family's optimisation for cargo's `OPT_LEVEL`: its own choice for a
+/// debug build (0) and for 1 and 2, and what the user asked for with 3, `s`
+/// and `z`, in the family's spelling; and the same cap on units for all.
+#[test]
+fn each_family_optimises_as_chosen_and_as_asked() {
+    let table: &[(Family, &str, &str)] = &[
+        (Family::Gcc, "0", "-Og"),
+        (Family::Gcc, "2", "-Og"),
+        (Family::Gcc, "3", "-O3"),
+        (Family::Gcc, "s", "-Os"),
+        // GCC before 12 has no -Oz.
+        (Family::Gcc, "z", "-Os"),
+        (Family::Clang, "0", "-Oz"),
+        (Family::Clang, "1", "-Oz"),
+        (Family::Clang, "3", "-O3"),
+        (Family::Clang, "s", "-Os"),
+        (Family::AppleClang, "z", "-Oz"),
+        (Family::Msvc, "0", "/O1"),
+        (Family::Msvc, "3", "/O2"),
+        (Family::ClangCl, "z", "/O1"),
+    ];
+    for &(family, level, flag) in table {
+        let profile = engine_build::profile(family, level);
+        assert_eq!(
+            profile.flags[0], flag,
+            "{:?} at opt-level {}",
+            family, level
+        );
+        assert!(
+            profile.max_units >= 1 && profile.max_units <= 4,
+            "{:?}",
+            family
+        );
     }
 }
