@@ -1,12 +1,14 @@
-// Fuzz target: arbitrary bytes through the lexer, the C ABI and all four I/O
-// derives, with the invariants that must hold for every input.
+// Fuzz target: arbitrary bytes through the lexer, the C ABI, the four I/O
+// derives and the eight async derives, with the invariants that must hold for
+// every input.
 //
 // The bytes are lexed as the item that carries the derive. When they lex, the
 // tokens get the span handles the Rust side gives the compiler's stream
 // (entry i carries i + 1) and go as they are to each derive's C entry point,
 // so the engine checks and reads the array exactly as inside the compiler.
-// The four trait definitions are the crate's own, so no input may abort.
+// The trait definitions are the crate's own, so no input may abort.
 // `$[ … ]` in the input stands for an invisible group (see invariants.h).
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "invariants.h"
 #include "io_forward/abi.h"
 #include "text/lexer.h"
+#include "text/printer.h"
 
 namespace {
 
@@ -22,16 +25,131 @@ using iofwd::fuzz::Outcome;
 
 using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
-Outcome run(const char* derive, Entry entry, const iofwd::text::TokenStream& input) {
-  iofwd_output out{};
-  entry(input.tokens().data(), input.size(), &out);
+Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input) {
   Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar);
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }
 
+Outcome run(const char* derive, Entry entry, const iofwd::text::TokenStream& input) {
+  iofwd_output out{};
+  entry(input.tokens().data(), input.size(), &out);
+  return check(derive, out, input);
+}
+
+Outcome run_async(const char* derive, uint32_t which, const iofwd::text::TokenStream& input) {
+  iofwd_output out{};
+  iofwd_derive_async(which, input.tokens().data(), input.size(), &out);
+  return check(derive, out, input);
+}
+
 std::string describe(const Outcome& o) {
   return o.kind == Outcome::Error ? o.message : std::string("an impl");
+}
+
+bool same(const Outcome& a, const Outcome& b) { return a.kind == b.kind && a.message == b.message; }
+
+// Whether an attribute whose path starts with `io_forward` appears anywhere,
+// `#[…]` or `#![…]`, at any depth: the one input the async derives read and
+// the std derives do not. `#` and the brackets are taken as adjacent entries
+// of the flat array, which can only count more inputs as having one.
+bool has_io_forward_attribute(const iofwd::text::TokenStream& input) {
+  const iofwd_token* t = input.tokens().data();
+  const size_t n = input.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!iofwd::is_punct(t[i], '#')) continue;
+    size_t j = i + 1;
+    if (j < n && iofwd::is_punct(t[j], '!')) ++j;
+    if (j + 1 < n && iofwd::is_group(t[j], IOFWD_BRACKET) && t[j].size != 0 &&
+        iofwd::is_ident(t[j + 1], "io_forward"))
+      return true;
+  }
+  return false;
+}
+
+// Words that are never an identifier in a path, in any edition: the strict
+// and reserved keywords but `crate`, `self`, `super` and `Self`, whose rules
+// path_problem spells out. Those that became keywords in 2018 (`async`,
+// `await`, `dyn`, `try`) are missing: a path's tokens carry its string's
+// span, and with it the edition of the crate that wrote it, which decides.
+constexpr std::string_view kNotInPaths[] = {
+    "abstract", "as",      "become", "box",     "break",  "const", "continue", "do",       "else",
+    "enum",     "extern",  "false",  "final",   "fn",     "for",   "if",       "impl",     "in",
+    "let",      "loop",    "macro",  "match",   "mod",    "move",  "mut",      "override", "priv",
+    "pub",      "ref",     "return", "static",  "struct", "trait", "true",     "type",     "typeof",
+    "unsafe",   "unsized", "use",    "virtual", "where",  "while", "yield",
+};
+
+bool is_path_word(std::string_view w) {
+  if (w.empty() || !(std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_')) return false;
+  for (char c : w)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+bool is_separator(const iofwd_token* t, const iofwd_token* end) {
+  return end - t >= 2 && iofwd::is_joint(t[0], ':') && iofwd::is_punct(t[1], ':') &&
+         t[1].spacing == IOFWD_ALONE;
+}
+
+// What makes `[b, e)` no path by Rust's rules, or nullptr: an optional `::`,
+// then identifiers separated by `::`; `crate` and `self` only first, `super`
+// only first or after `self` and `super`, none of them after a leading `::`
+// nor raw.
+const char* path_problem(const iofwd_token* b, const iofwd_token* e) {
+  const bool leading = is_separator(b, e);
+  if (leading) b += 2;
+  bool prefixes_only = !leading;  // every segment so far `self` or `super`
+  for (bool first = true;; first = false) {
+    if (b == e || !iofwd::is_ident(*b)) return "a segment is not an identifier";
+    std::string_view w = iofwd::text::view(*b);
+    const bool raw = w.substr(0, 2) == "r#";
+    if (raw) w.remove_prefix(2);
+    if (!is_path_word(w)) return "a segment is not an identifier";
+    if (w == "crate" || w == "self" || w == "super" || w == "Self" || w == "_") {
+      if (raw) return "a raw segment cannot be that word";
+      if (w == "crate" || w == "self") {
+        if (!first || leading) return "`crate` or `self` not as the first segment";
+        prefixes_only = w == "self";
+      } else if (w == "super") {
+        if (!prefixes_only) return "`super` after something other than `self` or `super`";
+      } else {
+        return "a keyword as a segment";
+      }
+    } else {
+      prefixes_only = false;
+      if (!raw)
+        for (std::string_view k : kNotInPaths)
+          if (w == k) return "a keyword as a segment";
+    }
+    ++b;
+    if (b == e) return nullptr;
+    if (!is_separator(b, e)) return "segments not separated by `::`";
+    b += 2;
+  }
+}
+
+// The paths the engine lexed out of an attribute's strings, in an impl: runs
+// of entries it made (no `source`) that carry the span of an input literal.
+void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
+                       const iofwd::text::TokenStream& input) {
+  const iofwd_token* t = impl.tokens().data();
+  const size_t n = impl.size();
+  auto from_string = [&](size_t i) {
+    return t[i].source == 0 && t[i].span != 0 && iofwd::is_literal(input[t[i].span - 1]);
+  };
+  for (size_t i = 0; i < n;) {
+    if (!from_string(i)) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < n && from_string(j) && t[j].span == t[i].span) ++j;
+    if (const char* problem = path_problem(t + i, t + j))
+      fail(derive, std::string("a path from the attribute is no path: ") + problem + ": " +
+                       iofwd::text::print(iofwd::Range{t + i, t + j}));
+    i = j;
+  }
 }
 
 }  // namespace
@@ -62,9 +180,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the four trait definitions can add an error of its own.
     if (i == 0) {
       first = o;
-    } else if (o.kind != first.kind || o.message != first.message) {
+    } else if (!same(o, first)) {
       fail(kDerives[i].name,
            "answers differently from Read: " + describe(o) + " vs " + describe(first));
+    }
+  }
+
+  struct AsyncDerive {
+    const char* name;
+    uint32_t which;
+  };
+  static constexpr AsyncDerive kAsyncDerives[] = {
+      {"AsyncRead", IOFWD_TOKIO_ASYNC_READ},
+      {"AsyncWrite", IOFWD_TOKIO_ASYNC_WRITE},
+      {"AsyncBufRead", IOFWD_TOKIO_ASYNC_BUF_READ},
+      {"AsyncSeek", IOFWD_TOKIO_ASYNC_SEEK},
+      {"FuturesAsyncRead", IOFWD_FUTURES_ASYNC_READ},
+      {"FuturesAsyncWrite", IOFWD_FUTURES_ASYNC_WRITE},
+      {"FuturesAsyncBufRead", IOFWD_FUTURES_ASYNC_BUF_READ},
+      {"FuturesAsyncSeek", IOFWD_FUTURES_ASYNC_SEEK},
+  };
+  // The async derives validate the enum as the std ones do and then read
+  // `#[io_forward(…)]`, both keys whatever the family: so they agree among
+  // themselves on every input, and with the std derives where there is no
+  // such attribute to read.
+  const bool attribute = has_io_forward_attribute(input);
+  Outcome first_async;
+  for (size_t i = 0; i < sizeof kAsyncDerives / sizeof kAsyncDerives[0]; ++i) {
+    Outcome o = run_async(kAsyncDerives[i].name, kAsyncDerives[i].which, input);
+    if (o.kind == Outcome::Impl) check_crate_paths(kAsyncDerives[i].name, o.tokens, input);
+    if (i == 0) {
+      first_async = o;
+      if (!attribute && !same(o, first))
+        fail(kAsyncDerives[i].name,
+             "answers differently from Read, with no io_forward attribute: " + describe(o) +
+                 " vs " + describe(first));
+    } else if (!same(o, first_async)) {
+      fail(kAsyncDerives[i].name,
+           "answers differently from AsyncRead: " + describe(o) + " vs " + describe(first_async));
     }
   }
   return 0;

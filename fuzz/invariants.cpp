@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "text/item_impl.h"
@@ -264,6 +265,7 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
         result.push_literal(view(t), t.span);
       else
         result.push_raw(t);
+      result.at(i).source = t.source;
     }
   }
   iofwd_output_free(&out);
@@ -282,6 +284,7 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     fail(derive, problem + ":\n" + text::print(result));
   }
   check_reprints(derive, result);
+  outcome.tokens = std::move(result);
   return outcome;
 }
 

@@ -36,6 +36,9 @@ text::TokenStream with_entry_spans(const text::TokenStream& stream);
 struct Outcome {
   enum Kind { Abort, Error, Impl } kind = Impl;
   std::string message;  // the abort message, or the compile error's literal
+  // The output's entries as the engine gave them, `source` included, with
+  // their texts; empty for an abort.
+  text::TokenStream tokens;
 };
 
 // How much of an impl to check: its shape (attribute, `impl`, one item, the

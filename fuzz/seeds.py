@@ -6,7 +6,8 @@
 
 Seeds come from the sources and tests, so that new fixtures seed the fuzzer
 without anyone remembering to. For the pipeline: every compile-fail and accept
-fixture whole, every enum item cut out of them, every C++ string literal in
+fixture whole (the async derives' too), every enum item cut out of them, the
+forms of `#[io_forward(…)]` below, every C++ string literal in
 the engine's tests that holds an enum, and the items of the macro fragment
 fixture written with `$[ … ]`, which the target turns into invisible groups.
 For the trait target: the four I/O definitions with their paths, the test
@@ -73,6 +74,38 @@ INVISIBLE_GROUPS = [
 ]
 
 
+# `#[io_forward(…)]` on an enum that fits, in forms the attribute reader
+# accepts and forms it rejects, each a short item for the fuzzer to mutate.
+ATTRIBUTES = [
+    '#[io_forward(tokio = "tok")] enum E { A(Cursor<Vec<u8>>) }',
+    '#[io_forward(tokio = "::tok", futures_io = "fut",)] enum E { A(&\'static [u8]) }',
+    '#[io_forward(futures_io = "crate::reexports::futures_io_here")] enum E<R> { A(R) }',
+    '#[io_forward(tokio = r"self::t")] #[io_forward(futures_io = r#"super::super::f"#)] enum E { A(u8) }',
+    '#[io_forward(tokio = "r#async :: io")] enum E { A(u8) }',
+    '#[io_forward] enum E { A(u8) }',
+    '#[io_forward = "tokio"] enum E { A(u8) }',
+    '#[io_forward()] enum E { A(u8) }',
+    '#[io_forward(tokio)] enum E { A(u8) }',
+    '#[io_forward(tokio = tokio)] enum E { A(u8) }',
+    '#[io_forward(tokio == "tokio")] enum E { A(u8) }',
+    '#[io_forward(tokio = b"tokio")] enum E { A(u8) }',
+    '#[io_forward(tokio = "tokio"suffix)] enum E { A(u8) }',
+    '#[io_forward(tokio = "t\\x6fkio")] enum E { A(u8) }',
+    '#[io_forward(tokio = "")] enum E { A(u8) }',
+    '#[io_forward(tokio = "tokio::")] enum E { A(u8) }',
+    '#[io_forward(tokio = "a::crate")] enum E { A(u8) }',
+    '#[io_forward(tokio = "my tokio")] enum E { A(u8) }',
+    '#[io_forward(tokio = "tokio<u8>")] enum E { A(u8) }',
+    '#[io_forward(crate = "futures")] enum E { A(u8) }',
+    '#[io_forward(futures = "futures")] enum E { A(u8) }',
+    '#[io_forward(futures_io = "f", futures_io = "g")] enum E { A(u8) }',
+    '#[io_forward(futures_io = "f" tokio = "t")] enum E { A(u8) }',
+    'enum E { #[io_forward(tokio = "t")] A(u8) }',
+    'enum E { A(#[io_forward(tokio = "t")] u8) }',
+    '#[io_forward(tokio = "t")] enum E { A, B(u8) }',
+]
+
+
 def is_definition(s):
     return re.match(r"\s*(?:pub\s+)?(?:unsafe\s+)?trait\b", s) is not None
 
@@ -107,7 +140,8 @@ def main():
             seeds.add(f"{path}\nItem\n{definition}")
         write(out, seeds)
         return
-    for f in sorted((ROOT / "derives" / "tests" / "ui").rglob("*.rs")):
+    fixtures = [ROOT / "derives" / "tests" / "ui", ROOT / "tests" / "async-io" / "tests" / "ui"]
+    for f in sorted(p for d in fixtures for p in d.rglob("*.rs")):
         text = f.read_text(encoding="utf-8")
         seeds.add(text)
         seeds.update(enum_items(text))
@@ -116,6 +150,7 @@ def main():
             if "enum" in s:
                 seeds.add(s)
     seeds.update(INVISIBLE_GROUPS)
+    seeds.update(ATTRIBUTES)
     write(out, seeds)
 
 
