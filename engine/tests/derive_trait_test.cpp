@@ -127,6 +127,17 @@ const Golden kGolden[] = {
      "R",
      {},
      "#[automatically_derived] impl<T, U> R for E<T, U> where T: R, U: R, fn(&U): R {}"},
+    // The impl being written is what makes them hold: a bound would make
+    // the impl require itself.
+    {"a wrapped type that names the enum itself gets no bound",
+     "enum Src<R> { Leaf(R), Boxed(Box<Src<R>>), Me(Box<Self>), Both(Vec<(R, Src<R>)>) }",
+     "trait Tr { fn f(&self); }",
+     "Tr",
+     {},
+     "#[automatically_derived] impl<R> Tr for Src<R> where R: Tr { fn f(&self) { match self {"
+     " Src::Leaf(x) => <R as Tr>::f(x), Src::Boxed(x) => <Box<Src<R>> as Tr>::f(x),"
+     " Src::Me(x) => <Box<Self> as Tr>::f(x), Src::Both(x) => <Vec<(R, Src<R>)> as Tr>::f(x),"
+     " } } }"},
     {"a first type without parameter gets no bound",
      "enum E<T> { A(File), B(Box<T>) }",
      "trait Tr { fn f(self); }",
