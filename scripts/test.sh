@@ -77,22 +77,17 @@ RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
 # the first run resolves afresh. Same steps as above: tests, the echo
 # example, lints and formatting on the current toolchain, then the tests
 # on Debian's 1.63.
-# Skipped until the async derives are registered in derives/src/lib.rs.
-if grep -q 'proc_macro_derive(AsyncRead' derives/src/lib.rs; then
-  async_io=(--manifest-path tests/async-io/Cargo.toml
-    --config tests/async-io/debian-sources.toml --offline)
-  rm -f tests/async-io/Cargo.lock
-  cargo test "${async_io[@]}" --target-dir target/async-io
-  # The echo example checks its own answers over loopback TCP and a pipe.
-  cargo run "${async_io[@]}" --target-dir target/async-io --quiet --example echo
-  if cargo clippy --version >/dev/null 2>&1; then
-    cargo clippy "${async_io[@]}" --all-targets --target-dir target/async-io -- -D warnings
-  fi
-  if cargo fmt --version >/dev/null 2>&1; then
-    cargo fmt --manifest-path tests/async-io/Cargo.toml -- --check
-  fi
-  RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
-    /usr/bin/cargo test "${async_io[@]}" --target-dir target/async-io-1.63
-else
-  echo "test.sh: the async derives are not in derives/src/lib.rs yet; skipping tests/async-io" >&2
+async_io=(--manifest-path tests/async-io/Cargo.toml
+  --config tests/async-io/debian-sources.toml --offline)
+rm -f tests/async-io/Cargo.lock
+cargo test "${async_io[@]}" --target-dir target/async-io
+# The echo example checks its own answers over loopback TCP and a pipe.
+cargo run "${async_io[@]}" --target-dir target/async-io --quiet --example echo
+if cargo clippy --version >/dev/null 2>&1; then
+  cargo clippy "${async_io[@]}" --all-targets --target-dir target/async-io -- -D warnings
 fi
+if cargo fmt --version >/dev/null 2>&1; then
+  cargo fmt --manifest-path tests/async-io/Cargo.toml -- --check
+fi
+RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
+  /usr/bin/cargo test "${async_io[@]}" --target-dir target/async-io-1.63
