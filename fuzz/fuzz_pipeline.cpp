@@ -129,14 +129,20 @@ const char* path_problem(const iofwd_token* b, const iofwd_token* e) {
   }
 }
 
+// Whether input entry `k` is the value of a `tokio = …` or `futures_io = …`.
+bool is_key_value(const iofwd::text::TokenStream& input, size_t k) {
+  return k >= 2 && iofwd::is_literal(input[k]) && iofwd::is_punct(input[k - 1], '=') &&
+         (iofwd::is_ident(input[k - 2], "tokio") || iofwd::is_ident(input[k - 2], "futures_io"));
+}
+
 // The paths the engine lexed out of an attribute's strings, in an impl: runs
-// of entries it made (no `source`) that carry the span of an input literal.
+// of entries it made (no `source`) that carry the span of a key's value.
 void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
                        const iofwd::text::TokenStream& input) {
   const iofwd_token* t = impl.tokens().data();
   const size_t n = impl.size();
   auto from_string = [&](size_t i) {
-    return t[i].source == 0 && t[i].span != 0 && iofwd::is_literal(input[t[i].span - 1]);
+    return t[i].source == 0 && t[i].span != 0 && is_key_value(input, t[i].span - 1);
   };
   for (size_t i = 0; i < n;) {
     if (!from_string(i)) {

@@ -127,10 +127,12 @@ bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
       only_prefixes = false;
     } else if (segment_is(name, "crate") || segment_is(name, "self")) {
       if (!first) return false;
+      only_prefixes = segment_is(name, "self");
     } else if (segment_is(name, "super")) {
       if (!only_prefixes) return false;
     } else {
-      if (is_reserved(ident)) return false;
+      // `_` is an identifier token, but no path segment.
+      if (is_reserved(ident) || segment_is(name, "_")) return false;
       only_prefixes = false;
     }
     tokens[n++] = ident;

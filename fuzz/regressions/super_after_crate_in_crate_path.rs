@@ -1,0 +1,1 @@
+#[io_forward(futures_io = "crate::super::f")] enum E { A(u8) }

@@ -1,0 +1,1 @@
+#[io_forward(tokio = "_")] enum E { A(u8) }
