@@ -50,9 +50,10 @@ std::string describe(const Outcome& o) {
 bool same(const Outcome& a, const Outcome& b) { return a.kind == b.kind && a.message == b.message; }
 
 // Whether an attribute whose path starts with `io_forward` appears anywhere,
-// `#[…]` or `#![…]`, at any depth: the one input the async derives read and
-// the std derives do not. `#` and the brackets are taken as adjacent entries
-// of the flat array, which can only count more inputs as having one.
+// `#[…]` or `#![…]`, at any depth, also as a macro's `#[$m]` with `$m:meta`
+// (an invisible group in the brackets): the one input the async derives read
+// and the std derives do not. `#` and the brackets are taken as adjacent
+// entries of the flat array, which can only count more inputs as having one.
 bool has_io_forward_attribute(const iofwd::text::TokenStream& input) {
   const iofwd_token* t = input.tokens().data();
   const size_t n = input.size();
@@ -60,11 +61,58 @@ bool has_io_forward_attribute(const iofwd::text::TokenStream& input) {
     if (!iofwd::is_punct(t[i], '#')) continue;
     size_t j = i + 1;
     if (j < n && iofwd::is_punct(t[j], '!')) ++j;
-    if (j + 1 < n && iofwd::is_group(t[j], IOFWD_BRACKET) && t[j].size != 0 &&
-        iofwd::is_ident(t[j + 1], "io_forward"))
-      return true;
+    if (j >= n || !iofwd::is_group(t[j], IOFWD_BRACKET)) continue;
+    for (++j; j < n && iofwd::is_group(t[j], IOFWD_NONE);) ++j;
+    if (j < n && iofwd::is_ident(t[j], "io_forward")) return true;
   }
   return false;
+}
+
+// Whether input entry `k` is the value of a `tokio = …` or `futures_io = …`.
+bool follows_key(const iofwd::text::TokenStream& input, size_t k) {
+  return k >= 2 && iofwd::is_punct(input[k - 1], '=') &&
+         (iofwd::is_ident(input[k - 2], "tokio") || iofwd::is_ident(input[k - 2], "futures_io"));
+}
+
+// Whether the group at `g` holds exactly one tree, an invisible group.
+bool holds_one_invisible_group(const iofwd_token* g) {
+  return g->size != 0 && iofwd::is_group(g[1], IOFWD_NONE) && g[1].size + 1 == g->size;
+}
+
+// Copies the trees of `r` (entries of `input`) into `out`, with what a macro's
+// fragments put into `#[io_forward(…)]` in place of their invisible groups: a
+// whole `$m:meta` in the brackets, and a `$s:literal` as a key's value. Sets
+// `changed` when it took one apart.
+void flatten_attribute_fragments(const iofwd::text::TokenStream& input, iofwd::Range r,
+                                 iofwd::text::TokenStream* out, bool* changed) {
+  const iofwd_token* base = input.tokens().data();
+  const iofwd_token* prev = nullptr;   // the tree before `t` on its level
+  const iofwd_token* prev2 = nullptr;  // and the one before that
+  for (const iofwd_token* t = r.begin; t != r.end;
+       prev2 = prev, prev = t, t = iofwd::next_tree(t)) {
+    if (!iofwd::is_group(*t)) {
+      out->push_raw(*t);
+      continue;
+    }
+    const bool attribute =
+        iofwd::is_group(*t, IOFWD_BRACKET) && prev != nullptr &&
+        (iofwd::is_punct(*prev, '#') ||
+         (iofwd::is_punct(*prev, '!') && prev2 != nullptr && iofwd::is_punct(*prev2, '#')));
+    if (iofwd::is_group(*t, IOFWD_NONE) && t->size == 1 && iofwd::is_literal(t[1]) &&
+        follows_key(input, static_cast<size_t>(t - base))) {
+      out->push_raw(t[1]);
+      *changed = true;
+      continue;
+    }
+    const size_t open = out->open_group(static_cast<iofwd_delimiter>(t->delimiter), t->span);
+    iofwd::Range in = iofwd::inner_of(t);
+    if (attribute && holds_one_invisible_group(t)) {
+      in = iofwd::inner_of(t + 1);
+      *changed = true;
+    }
+    flatten_attribute_fragments(input, in, out, changed);
+    out->close_group(open);
+  }
 }
 
 // Words that are never an identifier in a path, in any edition: the strict
@@ -129,10 +177,12 @@ const char* path_problem(const iofwd_token* b, const iofwd_token* e) {
   }
 }
 
-// Whether input entry `k` is the value of a `tokio = …` or `futures_io = …`.
+// Whether input entry `k` is the literal value of a key, or the one literal
+// of a fragment that is.
 bool is_key_value(const iofwd::text::TokenStream& input, size_t k) {
-  return k >= 2 && iofwd::is_literal(input[k]) && iofwd::is_punct(input[k - 1], '=') &&
-         (iofwd::is_ident(input[k - 2], "tokio") || iofwd::is_ident(input[k - 2], "futures_io"));
+  if (!iofwd::is_literal(input[k])) return false;
+  if (k >= 1 && iofwd::is_group(input[k - 1], IOFWD_NONE) && input[k - 1].size == 1) --k;
+  return follows_key(input, k);
 }
 
 // The paths the engine lexed out of an attribute's strings, in an impl: runs
@@ -224,6 +274,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (!same(o, first_async)) {
       fail(kAsyncDerives[i].name,
            "answers differently from AsyncRead: " + describe(o) + " vs " + describe(first_async));
+    }
+  }
+  // A macro that passes the attribute on as a fragment means the attribute
+  // it was given.
+  if (attribute) {
+    iofwd::text::TokenStream flat;
+    bool changed = false;
+    flatten_attribute_fragments(input, input.range(), &flat, &changed);
+    if (changed) {
+      const Outcome o =
+          run_async("AsyncRead", IOFWD_TOKIO_ASYNC_READ, iofwd::fuzz::with_entry_spans(flat));
+      if (!same(o, first_async))
+        fail("AsyncRead", "answers differently once the attribute's fragments are taken apart: " +
+                              describe(o) + " with them taken apart vs " + describe(first_async));
+      // The same impl, too: the crate path the attribute names is in it.
+      if (o.kind == Outcome::Impl &&
+          iofwd::text::print(o.tokens) != iofwd::text::print(first_async.tokens))
+        fail("AsyncRead", "writes another impl once the attribute's fragments are taken apart:\n" +
+                              iofwd::text::print(o.tokens) + "\nvs\n" +
+                              iofwd::text::print(first_async.tokens));
     }
   }
   return 0;

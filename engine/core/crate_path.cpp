@@ -18,10 +18,20 @@ bool fail(Error* error, const char* message, uint32_t start, uint32_t end) {
   return false;
 }
 
+// The trees inside `group`, or inside the invisible groups that are all it
+// holds: a macro's `$m:meta` in `#[$m]` and its `$s:literal` reach the derive
+// wrapped in one, and mean what they hold.
+Range unwrapped(const Token* group) {
+  Range in = inner_of(group);
+  while (in.begin != in.end && is_group(*in.begin, IOFWD_NONE) && next_tree(in.begin) == in.end)
+    in = inner_of(in.begin);
+  return in;
+}
+
 // The attribute `#` [ … ] at `hash` is ours: its path is the one identifier
 // `io_forward`.
 bool is_ours(const Token* hash) {
-  const Range in = inner_of(hash + 1);
+  const Range in = unwrapped(hash + 1);
   return in.begin != in.end && is_ident(*in.begin, "io_forward") &&
          (next_tree(in.begin) == in.end || !is_punct(*next_tree(in.begin), ':'));
 }
@@ -170,9 +180,14 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
                 key->span, key->span);
   const Token* eq = p->pos;
   bump(p);
-  const Token* value = p->pos;
-  Str body;
   if (at_end(*p) || peek_punct(*p, ',')) return fail(error, kExpectedString, eq->span, eq->span);
+  const Token* value = p->pos;
+  if (is_group(*value, IOFWD_NONE)) {
+    const Range in = unwrapped(value);
+    if (in.begin != in.end && next_tree(in.begin) == in.end && is_literal(*in.begin))
+      value = in.begin;
+  }
+  Str body;
   if (!is_literal(*value) || !string_body(*value, &body)) {
     // The value, up to the next comma.
     const Token* last = value;
@@ -194,7 +209,7 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
 
 // One `#[io_forward(…)]`.
 bool read_attribute(Derive* d, const Token* hash, CratePaths* out, Error* error) {
-  const Range in = inner_of(hash + 1);
+  const Range in = unwrapped(hash + 1);
   const Token* name = in.begin;
   const Token* after = next_tree(name);
   if (after == in.end) return fail(error, kExpectedList, name->span, name->span);

@@ -1,0 +1,1 @@
+#[io_forward(tokio = $["tok"])] enum E { A(u8) }

@@ -1,0 +1,1 @@
+enum E { #[$[io_forward(tokio = "tok")]] A(u8) }

@@ -1,0 +1,1 @@
+#[$[io_forward]] enum E { A(u8) }
