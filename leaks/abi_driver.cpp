@@ -1,7 +1,8 @@
 // Runs every kind of derive invocation many times through the C ABI alone, for
 // valgrind to show that no invocation leaks: impls, compile errors, malformed
-// token arrays and engine aborts, each freed with iofwd_output_free. Checks
-// just enough of each result to know that the intended path ran.
+// token arrays and engine aborts, each freed with iofwd_output_free, through
+// the std, async and trait entry points. Checks just enough of each result to
+// know that the intended path ran.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ struct Host {
     return *this;
   }
   Host& ident(const char* text) { return leaf(IOFWD_IDENT, text); }
+  Host& literal(const char* text) { return leaf(IOFWD_LITERAL, text); }
   Host& punct(char c) {
     iofwd_token t{};
     t.kind = IOFWD_PUNCT;
@@ -65,6 +67,43 @@ Host generic_enum() {
   return h;
 }
 
+// `#[io_forward(…)]` with `contents` written by `fill`, then the generic enum.
+template <class Fill>
+Host with_attribute(Fill fill) {
+  Host h;
+  h.punct('#').open_group(IOFWD_BRACKET).ident("io_forward").open_group(IOFWD_PARENTHESIS);
+  fill(h);
+  h.close_group().close_group();
+  const Host e = generic_enum();
+  for (iofwd_token t : e.tokens) {
+    t.span += static_cast<uint32_t>(h.tokens.size());
+    h.tokens.push_back(t);
+  }
+  return h;
+}
+
+// Both keys, each naming a path: an impl that names one of them.
+Host crate_paths() {
+  return with_attribute([](Host& h) {
+    h.ident("tokio").punct('=').literal("\"crate::reexports::tokio\"").punct(',');
+    h.ident("futures_io").punct('=').literal("r\"::reexports::futures_io\"");
+  });
+}
+
+// A key whose value is no string: a compile error.
+Host malformed_attribute() {
+  return with_attribute([](Host& h) { h.ident("tokio").punct('=').literal("1"); });
+}
+
+// `enum U { A, B(u8) }`: an enum that does not fit, a compile error.
+Host unit_variant() {
+  Host h;
+  h.ident("enum").ident("U").open_group(IOFWD_BRACE).ident("A").punct(',');
+  h.ident("B").open_group(IOFWD_PARENTHESIS).ident("u8").close_group();
+  h.close_group();
+  return h;
+}
+
 // `struct S(u8);`: a compile error.
 Host not_an_enum() {
   Host h;
@@ -95,12 +134,34 @@ void judge(const char* what, const iofwd_output& out, Expect expect) {
   }
 }
 
+// Whether the output holds the identifier `text`.
+bool mentions(const iofwd_output& out, const char* text) {
+  for (size_t i = 0; i < out.len; ++i)
+    if (out.tokens[i].kind == IOFWD_IDENT && out.tokens[i].text_len == std::strlen(text) &&
+        std::memcmp(out.tokens[i].text, text, out.tokens[i].text_len) == 0)
+      return true;
+  return false;
+}
+
 using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
 void run(const char* what, Entry entry, const Host& h, Expect expect) {
   iofwd_output out{};
   entry(h.tokens.data(), h.tokens.size(), &out);
   judge(what, out, expect);
+  iofwd_output_free(&out);
+}
+
+// One async derive; `named`, when given, is an identifier its impl must hold.
+void run_async(const char* what, uint32_t which, const Host& h, Expect expect,
+               const char* named = nullptr) {
+  iofwd_output out{};
+  iofwd_derive_async(which, h.tokens.data(), h.tokens.size(), &out);
+  judge(what, out, expect);
+  if (named != nullptr && out.abort_message == nullptr && !mentions(out, named)) {
+    std::fprintf(stderr, "abi_driver: %s does not name `%s`\n", what, named);
+    ++failures;
+  }
   iofwd_output_free(&out);
 }
 
@@ -122,6 +183,9 @@ int main(int argc, char** argv) {
   const Host ok = generic_enum();
   const Host bad = not_an_enum();
   const Host broken = overrunning_group();
+  const Host unfit = unit_variant();
+  const Host paths = crate_paths();
+  const Host malformed = malformed_attribute();
   const Entry entries[] = {iofwd_derive_read, iofwd_derive_write, iofwd_derive_seek,
                            iofwd_derive_buf_read};
   for (int round = 0; round < rounds; ++round) {
@@ -130,6 +194,16 @@ int main(int argc, char** argv) {
       run("a struct", e, bad, Expect::Error);
       run("an overrunning group", e, broken, Expect::Abort);
     }
+    for (uint32_t which = IOFWD_TOKIO_ASYNC_READ; which <= IOFWD_FUTURES_ASYNC_SEEK; ++which) {
+      run_async("an async derive of a generic enum", which, ok, Expect::Impl);
+      run_async("an async derive of a struct", which, bad, Expect::Error);
+      run_async("an async derive of a unit variant", which, unfit, Expect::Error);
+      run_async("an async derive through an overrunning group", which, broken, Expect::Abort);
+      run_async("an async derive with a malformed attribute", which, malformed, Expect::Error);
+      run_async("an async derive with crate paths", which, paths, Expect::Impl, "reexports");
+    }
+    run_async("an async derive of no such trait", IOFWD_FUTURES_ASYNC_SEEK + 1, ok, Expect::Abort);
+    run_async("an async derive of no such trait", UINT32_MAX, ok, Expect::Abort);
     run_trait("a generic trait", ok, "trait Tr<U> { type Out; fn f(&self, u: U) -> Self::Out; }",
               Expect::Impl);
     run_trait("a method with a body", ok, "trait Tr { fn f(&self) {} }", Expect::Abort);
