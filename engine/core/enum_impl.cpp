@@ -402,11 +402,22 @@ void derive_impl(Derive* d, const EnumData& data, const TraitSpec& spec) {
   if (spec.generics != nullptr)
     write_arguments(&impl.trait_path.buf, spec.generics->params, spec.generics->n_params);
 
-  // The methods are most of the impl: one arm per variant each.
-  size_t estimate = 64 + d->input_len;
-  for (uint32_t i = 0; i < spec.n_items; ++i)
-    estimate += 16 + static_cast<size_t>(spec.items[i].sig.end - spec.items[i].sig.begin) +
-                static_cast<size_t>(data.n_variants) * 24;
+  // Sized once for what the methods write, which is most of the impl: an arm
+  // per variant each, of about 20 entries of its own, the trait path and
+  // the arguments, around a copy of the variant's type. A large output then
+  // grows no more, and touches each page of its memory once.
+  size_t types = 0;
+  for (uint32_t v = 0; v < data.n_variants; ++v)
+    types += static_cast<size_t>(data.types[v].end - data.types[v].begin);
+  const size_t path = impl.trait_path.buf.len;
+  size_t estimate = 64 + 2 * d->input_len;
+  for (uint32_t i = 0; i < spec.n_items; ++i) {
+    const TraitItem& item = spec.items[i];
+    estimate += 16 + static_cast<size_t>(item.sig.end - item.sig.begin) +
+                static_cast<size_t>(item.attrs.end - item.attrs.begin);
+    if (item.kind == kMethod)
+      estimate += types + data.n_variants * (20 + path + 2 * static_cast<size_t>(item.n_args));
+  }
   buf_reserve(&d->out, estimate);
 
   write_header(impl);
