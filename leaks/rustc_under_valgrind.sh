@@ -5,10 +5,17 @@
 # may have been allocated by the proc macros or the engine. rustc leaks a few
 # blocks of its own on purpose; those are left alone.
 #
+# The async derives' impls name tokio's and futures-io's traits, which are not
+# here: the crate declares traits of the same signatures itself and is its own
+# `tokio` and `futures_io` (`extern crate self as …`), so that their impls
+# resolve and type-check, under the default paths and under paths an
+# `#[io_forward(…)]` names. Any error but the expected ones fails the run.
+#
 #   leaks/rustc_under_valgrind.sh [ENUMS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 enums="${1:-50}"
+async_enums=$(((enums + 4) / 5))
 
 if ! command -v valgrind >/dev/null 2>&1; then
   echo "rustc_under_valgrind.sh: valgrind not found, skipping" >&2
@@ -22,12 +29,89 @@ mkdir -p "$work"
 # The rustup proxy execs the real compiler, which valgrind would not follow.
 sysroot="$(rustc --print sysroot)"
 src="$work/many.rs"
+async_derives="io_forward::AsyncRead, io_forward::AsyncWrite, io_forward::AsyncBufRead,
+  io_forward::AsyncSeek, io_forward::FuturesAsyncRead, io_forward::FuturesAsyncWrite,
+  io_forward::FuturesAsyncBufRead, io_forward::FuturesAsyncSeek"
 {
   echo '#![allow(dead_code)]'
+  cat <<'EOF'
+extern crate self as tokio;
+extern crate self as futures_io;
+pub mod fake {
+    pub mod io {
+        use std::pin::Pin;
+        use std::task::{Context, Poll};
+        pub struct ReadBuf<'a>(pub &'a mut [u8]);
+        pub trait AsyncRead {
+            fn poll_read(self: Pin<&mut Self>, cx: &mut Context<'_>, buf: &mut ReadBuf<'_>)
+                -> Poll<std::io::Result<()>>;
+        }
+        pub trait AsyncWrite {
+            fn poll_write(self: Pin<&mut Self>, cx: &mut Context<'_>, buf: &[u8])
+                -> Poll<std::io::Result<usize>>;
+            fn poll_flush(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<std::io::Result<()>>;
+            fn poll_shutdown(self: Pin<&mut Self>, cx: &mut Context<'_>)
+                -> Poll<std::io::Result<()>>;
+            fn poll_write_vectored(self: Pin<&mut Self>, cx: &mut Context<'_>,
+                bufs: &[std::io::IoSlice<'_>]) -> Poll<std::io::Result<usize>>;
+            fn is_write_vectored(&self) -> bool;
+        }
+        pub trait AsyncBufRead {
+            fn poll_fill_buf(self: Pin<&mut Self>, cx: &mut Context<'_>)
+                -> Poll<std::io::Result<&[u8]>>;
+            fn consume(self: Pin<&mut Self>, amt: usize);
+        }
+        pub trait AsyncSeek {
+            fn start_seek(self: Pin<&mut Self>, position: std::io::SeekFrom) -> std::io::Result<()>;
+            fn poll_complete(self: Pin<&mut Self>, cx: &mut Context<'_>)
+                -> Poll<std::io::Result<u64>>;
+        }
+    }
+    pub mod futures {
+        use std::pin::Pin;
+        use std::task::{Context, Poll};
+        pub trait AsyncRead {
+            fn poll_read(self: Pin<&mut Self>, cx: &mut Context<'_>, buf: &mut [u8])
+                -> Poll<std::io::Result<usize>>;
+            fn poll_read_vectored(self: Pin<&mut Self>, cx: &mut Context<'_>,
+                bufs: &mut [std::io::IoSliceMut<'_>]) -> Poll<std::io::Result<usize>>;
+        }
+        pub trait AsyncWrite {
+            fn poll_write(self: Pin<&mut Self>, cx: &mut Context<'_>, buf: &[u8])
+                -> Poll<std::io::Result<usize>>;
+            fn poll_write_vectored(self: Pin<&mut Self>, cx: &mut Context<'_>,
+                bufs: &[std::io::IoSlice<'_>]) -> Poll<std::io::Result<usize>>;
+            fn poll_flush(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<std::io::Result<()>>;
+            fn poll_close(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<std::io::Result<()>>;
+        }
+        pub trait AsyncBufRead {
+            fn poll_fill_buf(self: Pin<&mut Self>, cx: &mut Context<'_>)
+                -> Poll<std::io::Result<&[u8]>>;
+            fn consume(self: Pin<&mut Self>, amt: usize);
+        }
+        pub trait AsyncSeek {
+            fn poll_seek(self: Pin<&mut Self>, cx: &mut Context<'_>, pos: std::io::SeekFrom)
+                -> Poll<std::io::Result<u64>>;
+        }
+    }
+}
+// What `::tokio::io::…` and `::futures_io::…` find through the two names.
+pub use fake::futures::*;
+pub use fake::io;
+EOF
   for i in $(seq 1 "$enums"); do
     echo "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]"
     echo "enum Generic$i<T> where T: Clone { A(std::io::Cursor<Vec<u8>>), B(T) }"
     echo "#[derive(io_forward::Read)] struct NotEnum$i(u8);"
+  done
+  # Fewer of these: they take longer under valgrind and run the same paths.
+  for i in $(seq 1 "$async_enums"); do
+    echo "#[derive($async_derives)] enum Async$i<T, U> where T: Clone { A(T), B(Box<U>) }"
+    echo "#[derive($async_derives)]"
+    echo "#[io_forward(tokio = \"crate::fake\", futures_io = \"crate::fake::futures\")]"
+    echo "enum AsyncNamed$i<'a, T> { A(&'a mut T), B(T) }"
+    echo "#[derive(io_forward::FuturesAsyncWrite)] struct AsyncNotEnum$i(u8);"
+    echo "#[derive(io_forward::AsyncSeek)] #[io_forward(tokio = 1)] enum Malformed$i { A(u8) }"
   done
   for d in UnparsableDefinition UnparsablePath MethodWithBody NoInputs ArgumentFirst \
     BoxedReceiver QualifiedReceiver SecondReceiver; do
@@ -46,10 +130,17 @@ set -e
 
 # The crate must fail with exactly the expected errors, or the paths did not run.
 errors=$(grep -c '^error: expected `enum`' "$work/rustc.stderr" || true)
+malformed=$(grep -c '^error: expected a string literal holding a path' "$work/rustc.stderr" || true)
 panics=$(grep -c '^error: proc-macro derive panicked' "$work/rustc.stderr" || true)
-if [ "$errors" -ne "$enums" ] || [ "$panics" -ne 8 ]; then
-  echo "rustc_under_valgrind.sh: expected $enums compile errors and 8 derive panics, got $errors and $panics" >&2
-  tail -40 "$work/rustc.stderr" >&2
+others=$(grep '^error' "$work/rustc.stderr" | grep -cv -e '^error: expected `enum`' \
+  -e '^error: expected a string literal holding a path' -e '^error: proc-macro derive panicked' \
+  -e '^error: aborting due to' || true)
+if [ "$errors" -ne $((enums + async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
+  [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then
+  echo "rustc_under_valgrind.sh: expected $((enums + async_enums)) \`enum\` errors," \
+    "$async_enums attribute errors, 8 derive panics and nothing else;" \
+    "got $errors, $malformed, $panics and $others others" >&2
+  grep -A8 '^error' "$work/rustc.stderr" | head -80 >&2
   exit 1
 fi
 grep -q 'ERROR SUMMARY' "$log" || {
@@ -64,5 +155,5 @@ ours=$(awk '/ are (definitely|indirectly|possibly) lost /{rec=1; buf=""} rec{buf
   echo "$ours" >&2
   exit 1
 }
-invocations=$((enums * 5 + 8))
+invocations=$((enums * 5 + async_enums * 18 + 8))
 echo "rustc_under_valgrind.sh: $invocations derive invocations, nothing lost in io-forward's code"
