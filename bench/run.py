@@ -21,7 +21,7 @@ import build  # noqa: E402
 import compiler  # noqa: E402
 import engine  # noqa: E402
 import runtime  # noqa: E402
-from common import OUT, cores, table, write  # noqa: E402
+from common import OUT, cores, counter_label, table, write  # noqa: E402
 
 PARTS = ["engine", "compiler", "calls", "build", "runtime"]
 
@@ -41,7 +41,12 @@ def main():
     if "engine" in parts:
         r = engine.bench("0.1" if quick else "0.5")
         sections.append("### Engine alone, per derive (median of 3)\n\n"
-                        + table(engine.HEADERS, engine.rows(r)))
+                        + table(engine.headers(r), engine.rows(r)))
+        if r["instructions"] is not None:
+            sections.append(
+                "### Engine alone, instructions per variant of one derive (counter: %s)\n\n"
+                % r["counter"]
+                + table(engine.instruction_headers(), engine.instruction_rows(r)))
 
     if "compiler" in parts:
         rounds = 3 if quick else 7
@@ -51,7 +56,7 @@ def main():
         sections.append(
             "### `cargo check`, %d enums deriving all four traits\n\n" % c["enums"]
             + table(
-                ["crate", "median s", "instructions", "all rounds s"],
+                ["crate", "median s", "instructions (%s)" % counter_label(), "all rounds s"],
                 [
                     ["derived", "%.2f" % c["derived"], "%.2f G" % (di / 1e9) if counted else "n/a",
                      " ".join("%.2f" % t for t in c["derived_all"])],
@@ -106,7 +111,7 @@ def main():
         r = runtime.bench(3 if quick else 9)
         sections.append(
             "### Run time, release build (median; 64 MiB, lines of 8 to 39 bytes)\n\n"
-            + table(runtime.HEADERS, runtime.rows(r))
+            + table(runtime.headers(), runtime.rows(r))
         )
 
     text = "\n\n".join(sections) + "\n"

@@ -12,6 +12,14 @@
 // kernel lets a process count its own instructions, the instructions one
 // derive executes: unlike time, that count does not grow when a large input
 // outgrows the caches, so it shows the algorithm's own growth.
+//
+// Where the kernel does not, `engine_bench --count DERIVE INPUT N` runs one
+// derive N times on one input and nothing else, for a counter outside the
+// process (callgrind): the difference between N = 2 and N = 1 is what one
+// more derive of that input executes, lexing and start-up cancelled out.
+//
+// The async derives (tokio's AsyncRead and AsyncWrite) run on the same
+// inputs beside the four std ones.
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -21,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +91,23 @@ std::string many_variants(size_t n) {
 }
 
 using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
+
+// The async derives behind the std derives' signature.
+void tokio_async_read(const iofwd_token* tokens, size_t len, iofwd_output* out) {
+  iofwd_derive_async(IOFWD_TOKIO_ASYNC_READ, tokens, len, out);
+}
+void tokio_async_write(const iofwd_token* tokens, size_t len, iofwd_output* out) {
+  iofwd_derive_async(IOFWD_TOKIO_ASYNC_WRITE, tokens, len, out);
+}
+
+struct Derive {
+  const char* name;
+  Entry entry;
+};
+
+const Derive kDerives[] = {{"Read", iofwd_derive_read},     {"Write", iofwd_derive_write},
+                           {"Seek", iofwd_derive_seek},     {"BufRead", iofwd_derive_buf_read},
+                           {"AsyncRead", tokio_async_read}, {"AsyncWrite", tokio_async_write}};
 
 // Counts the user-space instructions of this thread while `body` runs; -1 when
 // the kernel does not allow it.
@@ -166,36 +192,67 @@ void run_parse(benchmark::State& state, const Host* h) {
 }
 
 struct Shape {
-  const char* name;
+  std::string name;
   Host host;
 };
+
+// The inputs by name, in the order of the tables.
+const char* const kShapes[] = {"two", "generic4", "n100", "n1000", "n10000"};
+
+Shape make_shape(const std::string& name) {
+  if (name == "two") return {name, lex_input(kTwo, 2)};
+  if (name == "generic4") return {name, lex_input(kGeneric, 4)};
+  const size_t n = std::strtoul(name.c_str() + 1, nullptr, 10);
+  return {name, lex_input(many_variants(n), n)};
+}
+
+// `--count DERIVE INPUT N`: DERIVE (one of kDerives, or Parse) N times on
+// INPUT, each output freed; prints the sizes the driver divides by.
+int count(const char* derive, const char* shape, const char* times) {
+  bool known = false;
+  for (const char* s : kShapes) known = known || std::strcmp(s, shape) == 0;
+  Entry entry = nullptr;
+  for (const Derive& d : kDerives)
+    if (std::strcmp(d.name, derive) == 0) entry = d.entry;
+  const bool parse = std::strcmp(derive, "Parse") == 0;
+  const int n = std::atoi(times);
+  if (!known || (entry == nullptr && !parse) || n < 0) {
+    std::fprintf(stderr, "engine_bench: --count DERIVE INPUT N: unknown derive or input\n");
+    return 2;
+  }
+  const Shape s = make_shape(shape);
+  size_t out_len = 0;
+  for (int i = 0; i < n; ++i) {
+    iofwd_output out{};
+    if (parse)
+      iofwd::detail::run_derive(s.host.tokens(), s.host.len(), empty_step, nullptr, &out);
+    else
+      entry(s.host.tokens(), s.host.len(), &out);
+    if (out.abort_message != nullptr) {
+      std::fprintf(stderr, "engine_bench: %s/%s aborted\n", derive, shape);
+      return 1;
+    }
+    out_len = out.len;
+    iofwd_output_free(&out);
+  }
+  std::printf("variants %zu tokens %zu out_tokens %zu\n", s.host.variants, s.host.len(), out_len);
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--count") == 0) return count(argv[2], argv[3], argv[4]);
   static std::vector<Shape> shapes;
-  shapes.push_back({"two", lex_input(kTwo, 2)});
-  shapes.push_back({"generic4", lex_input(kGeneric, 4)});
-  for (size_t n : {100, 1000, 10000}) shapes.push_back({nullptr, lex_input(many_variants(n), n)});
-  static std::vector<std::string> names;
-  names.reserve(shapes.size());
-  for (const Shape& s : shapes)
-    names.push_back(s.name != nullptr ? s.name : "n" + std::to_string(s.host.variants));
-
-  const struct {
-    const char* name;
-    Entry entry;
-  } derives[] = {{"Read", iofwd_derive_read},
-                 {"Write", iofwd_derive_write},
-                 {"Seek", iofwd_derive_seek},
-                 {"BufRead", iofwd_derive_buf_read}};
+  for (const char* name : kShapes) shapes.push_back(make_shape(name));
   for (size_t i = 0; i < shapes.size(); ++i) {
     const Host* h = &shapes[i].host;
-    for (const auto& d : derives)
-      benchmark::RegisterBenchmark((std::string(d.name) + "/" + names[i]).c_str(), run_entry, h,
+    const std::string& name = shapes[i].name;
+    for (const Derive& d : kDerives)
+      benchmark::RegisterBenchmark((std::string(d.name) + "/" + name).c_str(), run_entry, h,
                                    d.entry)
           ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Parse/" + names[i]).c_str(), run_parse, h)
+    benchmark::RegisterBenchmark(("Parse/" + name).c_str(), run_parse, h)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);

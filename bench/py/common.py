@@ -6,6 +6,7 @@ write into tracked files or into the root workspace's lock file.
 """
 
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -59,18 +60,34 @@ def timed(cmd, cwd=None, env=None):
     return elapsed
 
 
-def instructions(cmd, cwd=None, env=None):
-    """User-space instructions retired by one run of `cmd`, its children
-    included, as `perf stat` counts them: unlike time, the same work gives the
-    same count run after run. None where perf is missing or may not count."""
-    if shutil.which("perf") is None:
-        return None
-    full_env = dict(os.environ)
-    if env:
-        full_env.update(env)
+_COUNTER = []
+
+
+def counter():
+    """What instructions() counts with: "perf" where `perf stat` can count
+    user-space instructions, else "callgrind" where valgrind is installed,
+    else None. Probed once."""
+    if not _COUNTER:
+        found = None
+        if shutil.which("perf") is not None and _perf_count(["true"]) is not None:
+            found = "perf"
+        elif shutil.which("valgrind") is not None:
+            found = "callgrind"
+        _COUNTER.append(found)
+    return _COUNTER[0]
+
+
+def counter_label():
+    """How a table names the counter: "perf", "callgrind" or "none"."""
+    return counter() or "none"
+
+
+def _perf_count(cmd, cwd=None, env=None):
+    """`perf stat`'s instructions:u for one run of `cmd`, None if it cannot
+    count them ("<not supported>", no permission)."""
     result = subprocess.run(
         ["perf", "stat", "-x", ",", "-e", "instructions:u", "--"] + [str(c) for c in cmd],
-        cwd=cwd, env=full_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+        cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
     )
     count = None
     for line in result.stderr.splitlines():
@@ -81,6 +98,41 @@ def instructions(cmd, cwd=None, env=None):
         log(result.stderr)
         raise SystemExit("failed (%d): %s" % (result.returncode, " ".join(map(str, cmd))))
     return count
+
+
+def _callgrind_count(cmd, cwd=None, env=None):
+    """The instructions callgrind collects in one run of `cmd`, summed over
+    every process it starts: each prints its own `Collected : N` line."""
+    result = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--trace-children=yes"]
+        + [str(c) for c in cmd],
+        cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+    )
+    if result.returncode != 0:
+        log(result.stderr[-4000:])
+        raise SystemExit("failed (%d): %s" % (result.returncode, " ".join(map(str, cmd))))
+    counts = [int(m.group(1)) for m in re.finditer(r"^==\d+== Collected : (\d+)$",
+                                                   result.stderr, re.M)]
+    if not counts:
+        raise SystemExit("callgrind reported no counts for: %s" % " ".join(map(str, cmd)))
+    return sum(counts)
+
+
+def instructions(cmd, cwd=None, env=None):
+    """User-space instructions retired by one run of `cmd`, its children
+    included: unlike time, the same work gives the same count run after run.
+    Counted by `perf stat` where it can, else by callgrind (every process
+    under valgrind, many times slower); None where neither is there. See
+    counter() for which."""
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    which = counter()
+    if which == "perf":
+        return _perf_count(cmd, cwd, full_env)
+    if which == "callgrind":
+        return _callgrind_count(cmd, cwd, full_env)
+    return None
 
 
 def median(values):

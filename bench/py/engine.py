@@ -1,12 +1,22 @@
 """The engine alone: bench/engine (Google Benchmark) built with CMake and run,
-its JSON turned into time per derive, per variant and per token."""
+its JSON turned into time per derive, per variant and per token, beside the
+instructions per variant of each derive.
+
+Instructions come from the benchmark's own counter where the kernel lets a
+process count its instructions (perf_event_open). Elsewhere the benchmark's
+counting mode runs each derive on each input once and twice under the
+counter of common.instructions() (perf or callgrind), and the difference is
+one derive: start-up and lexing cancel out, and callgrind has little to run.
+"""
 
 import json
 
-from common import BENCH, OUT, cores, log, run
+from common import BENCH, OUT, counter, counter_label, cores, instructions, log, run
 
 SHAPES = ["two", "generic4", "n100", "n1000", "n10000"]
 DERIVES = ["Read", "Write", "Seek", "BufRead"]
+ASYNC = ["AsyncRead", "AsyncWrite"]
+COUNTED = DERIVES + ASYNC + ["Parse"]
 
 
 def bench(min_time="0.5"):
@@ -19,7 +29,8 @@ def bench(min_time="0.5"):
     run(["cmake", "--build", str(build), "-j", str(min(8, cores()))], capture=True)
     out = build / "results.json"
     log("engine: running")
-    run([str(build / "engine_bench"), "--benchmark_min_time=%s" % min_time,
+    binary = build / "engine_bench"
+    run([str(binary), "--benchmark_min_time=%s" % min_time,
          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
          "--benchmark_out=%s" % out, "--benchmark_out_format=json"], capture=True)
     data = json.loads(out.read_text())
@@ -30,36 +41,72 @@ def bench(min_time="0.5"):
         name = b["run_name"]
         scale = {"us": 1e3, "ms": 1e6, "ns": 1.0}[b["time_unit"]]
         results[name] = dict(b, ns=b["real_time"] * scale)
-    return results
+
+    names = ["%s/%s" % (d, s) for d in COUNTED for s in SHAPES]
+    if all("instructions" in results[n] for n in names):
+        instr = {n: results[n]["instructions"] for n in names}
+        label = "perf_event, in the process"
+    elif counter() is not None:
+        log("engine: counting instructions with %s" % counter())
+        instr = {}
+        for n in names:
+            d, s = n.split("/")
+            once = instructions([binary, "--count", d, s, "1"])
+            twice = instructions([binary, "--count", d, s, "2"])
+            instr[n] = twice - once
+        label = counter_label()
+    else:
+        log("engine: no instruction counter here; times only")
+        instr = None
+        label = "none"
+    return {"runs": results, "instructions": instr, "counter": label}
 
 
-def rows(results):
+def _per_variant(r, names, variants):
+    if r["instructions"] is None:
+        return "n/a"
+    return "%.1f k" % (sum(r["instructions"][n] for n in names) / variants / 1e3)
+
+
+def rows(r):
     """One row per shape: sizes, microseconds per derive, growth per variant."""
+    results = r["runs"]
     out = []
     for shape in SHAPES:
-        cells = {d: results["%s/%s" % (d, shape)] for d in DERIVES}
+        cells = {d: results["%s/%s" % (d, shape)] for d in DERIVES + ASYNC}
         first = cells["Read"]
         variants = int(first["variants"])
         tokens = int(first["tokens"])
-        total_ns = sum(c["ns"] for c in cells.values())
-        instr = [c.get("instructions") for c in cells.values()]
-        instr_per_variant = (
-            "%.0f k" % (sum(instr) / variants / 1e3) if all(i is not None for i in instr) else "n/a"
-        )
+        total_ns = sum(cells[d]["ns"] for d in DERIVES)
         parse = results["Parse/%s" % shape]
         out.append(
             [shape, variants, tokens]
-            + ["%.1f" % (cells[d]["ns"] / 1e3) for d in DERIVES]
+            + ["%.1f" % (cells[d]["ns"] / 1e3) for d in DERIVES + ASYNC]
             + [
                 "%.1f" % (parse["ns"] / 1e3),
                 "%.2f" % (total_ns / variants / 1e3),
                 "%.0f" % (total_ns / tokens),
-                instr_per_variant,
+                _per_variant(r, ["%s/%s" % (d, shape) for d in DERIVES], variants),
             ]
         )
     return out
 
 
-HEADERS = ["input", "variants", "tokens", "Read µs", "Write µs", "Seek µs", "BufRead µs",
-           "parse only µs", "all four µs/variant", "all four ns/token",
-           "all four instructions/variant"]
+def headers(r):
+    return (["input", "variants", "tokens"] + ["%s µs" % d for d in DERIVES + ASYNC]
+            + ["parse only µs", "all four µs/variant", "all four ns/token",
+               "all four instructions/variant (%s)" % r["counter"]])
+
+
+def instruction_rows(r):
+    """One row per shape: the instructions per variant of each derive alone."""
+    out = []
+    for shape in SHAPES:
+        variants = int(r["runs"]["Read/%s" % shape]["variants"])
+        out.append([shape, variants]
+                   + [_per_variant(r, ["%s/%s" % (d, shape)], variants) for d in COUNTED])
+    return out
+
+
+def instruction_headers():
+    return ["input", "variants"] + DERIVES + ASYNC + ["parse only"]

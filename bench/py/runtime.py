@@ -1,13 +1,14 @@
 """At run time: bench/runtime built in release mode and run; its lines
 `case kind nanoseconds` (medians over rounds) become a table of ratios.
 
-Where `perf` can count, every case and kind also runs once on its own under
-`perf stat`, less a run that only sets up (kind `none`): the instructions the
-loop itself retires. Time varies here from one run of the very same code to the
-next by more than the few per cent that separate derived from hand-written
-forwarding; instruction counts do not."""
+Where an instruction counter is there (`perf stat`, or callgrind where perf
+cannot count; see common.instructions), every case and kind also runs once on
+its own under it, less a run that only sets up (kind `none`): the
+instructions the loop itself retires. Time varies here from one run of the
+very same code to the next by more than the few per cent that separate
+derived from hand-written forwarding; instruction counts do not."""
 
-from common import BENCH, OUT, instructions, log, run
+from common import BENCH, OUT, counter_label, instructions, log, run
 
 KINDS = ["direct", "derived", "hand", "boxed"]
 
@@ -30,7 +31,7 @@ def bench(rounds=7):
     for case, kinds in results.items():
         setup = instructions([binary, "0", "1", case, "none"])
         if setup is None:
-            log("runtime: perf cannot count instructions here; times only")
+            log("runtime: no instruction counter here; times only")
             break
         for kind, cell in kinds.items():
             cell["instructions"] = instructions([binary, "0", "1", case, kind]) - setup
@@ -58,6 +59,8 @@ def rows(results):
     return out
 
 
-HEADERS = ["case", "direct ms", "derived ms", "hand match ms", "Box<dyn> ms",
-           "derived / hand (time)", "derived instructions", "derived / hand (instructions)",
-           "Box<dyn> / derived"]
+def headers():
+    label = counter_label()
+    return ["case", "direct ms", "derived ms", "hand match ms", "Box<dyn> ms",
+            "derived / hand (time)", "derived instructions (%s)" % label,
+            "derived / hand (instructions)", "Box<dyn> / derived"]
