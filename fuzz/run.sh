@@ -4,8 +4,9 @@
 #   fuzz/run.sh SECONDS [WORKERS] [TARGET]
 #
 # TARGET is `pipeline` (the default: arbitrary items through the four I/O
-# derives) or `trait` (arbitrary trait definitions through the text entry
-# point).
+# derives and the eight async derives) or `trait` (arbitrary trait
+# definitions through the text entry point). fuzz/README.md has what each
+# checks and the input formats.
 # One worker stops at the first broken invariant (the test command's short
 # run); several fork workers keep going past crashes (the long runs), so one
 # bug does not hide the next. The corpus grows in build-fuzz/corpus across
