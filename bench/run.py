@@ -71,10 +71,11 @@ def main():
 
     if "calls" in parts:
         t = bridge_calls.bench(1000)
-        calls = sum(t[k] for k in ("into_trees", "clone", "concat", "literal", "ident", "drop"))
+        kinds = ("into_trees", "clone", "concat", "from_tree", "literal", "ident", "drop")
+        calls = sum(t[k] for k in kinds)
         d = t["derives"]
         rows = [[k, t[k], "%.1f" % (t[k] / d), "%.3f" % (t[k] / t["in"]), "%.4f" % (t[k] / t["out"])]
-                for k in ("into_trees", "clone", "concat", "literal", "ident", "drop")]
+                for k in kinds]
         rows.append(["all", calls, "%.1f" % (calls / d), "%.3f" % (calls / t["in"]),
                      "%.4f" % (calls / t["out"])])
         phases = [[p, "%.0f" % (t[k] / 1e6), "%.1f" % (t[k] / d / 1e3)]

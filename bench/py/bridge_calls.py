@@ -6,7 +6,8 @@ building leaves and groups, is answered in the macro's own process):
 
   TokenStream::into_iter    ts_into_trees   once per non-empty stream walked
   Group::stream             ts_clone        once per input group walked
-  FromIterator (collect)    ts_concat_trees once per non-empty stream built
+  FromIterator (collect)    ts_concat_trees once per stream built of two or more trees
+  TokenStream::from(tree)   ts_from_token_tree once per stream built of one tree
   Group clone               ts_clone        once per group copied whole
   Literal::from_str         literal_from_str once per literal created
   Ident::new of non-ASCII   symbol_normalize_and_validate_ident
@@ -16,8 +17,9 @@ A copy of the derive crate is built with bridge.rs patched to count those
 sites and to time its three phases (flattening the input, the engine call,
 rebuilding the output), and a crate of enums of the compiler benchmark's
 shapes is checked with it: the phases' sums say where the macro's share of
-`cargo check` goes. Each patch must match exactly once, so a change to bridge.rs that moves one
-of these calls stops the count instead of skewing it.
+`cargo check` goes. Each patch must match exactly once, so a change to
+bridge.rs that moves one of these calls stops the count instead of skewing
+it.
 """
 
 import json
@@ -34,6 +36,7 @@ pub mod calls {
         pub static INTO_TREES: Cell<usize> = Cell::new(0);
         pub static CLONE: Cell<usize> = Cell::new(0);
         pub static CONCAT: Cell<usize> = Cell::new(0);
+        pub static FROM_TREE: Cell<usize> = Cell::new(0);
         pub static LITERAL: Cell<usize> = Cell::new(0);
         pub static IDENT: Cell<usize> = Cell::new(0);
         pub static DROP: Cell<usize> = Cell::new(0);
@@ -57,8 +60,9 @@ PATCHES = [
         "    let t1 = std::time::Instant::now();\n",
     ),
     (
-        "    call(&raw, &mut output.0);\n",
-        "    call(&raw, &mut output.0);\n    let t2 = std::time::Instant::now();\n",
+        "    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);\n",
+        "    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);\n"
+        "    let t2 = std::time::Instant::now();\n",
     ),
     (
         "let inner = group.stream().into_iter();",
@@ -66,14 +70,15 @@ PATCHES = [
         "                    let inner = group.stream().into_iter();",
     ),
     (
-        "let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());",
-        "if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
-        "                let mut group = Group::new(delimiter(token.delimiter), trees.into_iter().collect());",
+        "                let stream = if trees.len() == 1 {\n",
+        "                if trees.len() == 1 { calls::add(&calls::FROM_TREE, 1); }\n"
+        "                else if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
+        "                let stream = if trees.len() == 1 {\n",
     ),
     (
-        "                    trees.push(original.clone());",
-        "                    calls::add(&calls::CLONE, 1);\n"
-        "                    trees.push(original.clone());",
+        "                trees.push(self.original(token).clone());\n",
+        "                if token.kind == IOFWD_GROUP { calls::add(&calls::CLONE, 1); }\n"
+        "                trees.push(self.original(token).clone());\n",
     ),
     (
         "        trees.into_iter().collect()\n    }",
@@ -82,21 +87,21 @@ PATCHES = [
     ),
     (
         "let mut literal = Literal::from_str(source)",
-        "calls::add(&calls::LITERAL, 1);\n                let mut literal = Literal::from_str(source)",
+        "calls::add(&calls::LITERAL, 1);\n            let mut literal = Literal::from_str(source)",
     ),
     (
-        "                let name = output_text(token, text);\n",
-        "                let name = output_text(token, text);\n"
-        "                if !name.is_ascii() { calls::add(&calls::IDENT, 1); }\n",
+        "    let name = text(token);\n",
+        "    let name = text(token);\n"
+        "    if !name.is_ascii() { calls::add(&calls::IDENT, 1); }\n",
     ),
     (
         "    // `output` lives until the end, also when rebuilding panics.\n"
-        "    input.rebuild(tokens, text)\n",
-        "    let result = input.rebuild(tokens, text);\n"
+        "    input.rebuild(tokens)\n",
+        "    let result = input.rebuild(tokens);\n"
         "    let t3 = std::time::Instant::now();\n"
-        "    let groups = input.tokens.iter().filter(|t| t.kind == GROUP).count();\n"
+        "    let groups = input.tokens.iter().filter(|t| t.kind == IOFWD_GROUP).count();\n"
         "    calls::add(&calls::DROP, groups);\n"
-        "    report(input.tokens.len(), tokens.len(), groups, tokens.iter().filter(|t| t.kind == GROUP).count(), [t1 - t0, t2 - t1, t3 - t2]);\n"
+        "    report(input.tokens.len(), tokens.len(), groups, tokens.iter().filter(|t| t.kind == IOFWD_GROUP).count(), [t1 - t0, t2 - t1, t3 - t2]);\n"
         "    result\n",
     ),
 ]
@@ -110,10 +115,11 @@ fn report(input_tokens: usize, output_tokens: usize, input_groups: usize, output
         None => return,
     };
     let line = format!(
-        "{{\"in\":{},\"out\":{},\"in_groups\":{},\"out_groups\":{},\"into_trees\":{},\"clone\":{},\"concat\":{},\"literal\":{},\"ident\":{},\"drop\":{},\"flatten_ns\":{},\"engine_ns\":{},\"rebuild_ns\":{}}}\n",
+        "{{\"in\":{},\"out\":{},\"in_groups\":{},\"out_groups\":{},\"into_trees\":{},\"clone\":{},\"concat\":{},\"from_tree\":{},\"literal\":{},\"ident\":{},\"drop\":{},\"flatten_ns\":{},\"engine_ns\":{},\"rebuild_ns\":{}}}\n",
         input_tokens, output_tokens, input_groups, output_groups,
         calls::take(&calls::INTO_TREES), calls::take(&calls::CLONE), calls::take(&calls::CONCAT),
-        calls::take(&calls::LITERAL), calls::take(&calls::IDENT), calls::take(&calls::DROP),
+        calls::take(&calls::FROM_TREE), calls::take(&calls::LITERAL), calls::take(&calls::IDENT),
+        calls::take(&calls::DROP),
         phases[0].as_nanos(), phases[1].as_nanos(), phases[2].as_nanos(),
     );
     if let Ok(mut f) = std::fs::OpenOptions::new().create(true).append(true).open(path) {
