@@ -246,6 +246,88 @@ mod tokio_shapes {
     }
 }
 
+/// The attribute reaches the derive through a macro as the fragments rustc
+/// wraps in invisible groups: the whole attribute as `$m:meta`, the path
+/// as `$s:literal`. The path names a stand-in for tokio whose trait only the
+/// derive can have implemented, so the impls below exist only if the
+/// attribute was read.
+mod attribute_fragments {
+    use std::io::{self, Cursor};
+    use std::pin::Pin;
+    use std::task::{Context, Poll};
+
+    pub mod stand_in {
+        pub mod io {
+            pub use tokio::io::ReadBuf;
+
+            /// Shaped like tokio's trait, and implemented here for a cursor
+            /// only.
+            pub trait AsyncRead {
+                fn poll_read(
+                    self: std::pin::Pin<&mut Self>,
+                    cx: &mut std::task::Context<'_>,
+                    buf: &mut ReadBuf<'_>,
+                ) -> std::task::Poll<std::io::Result<()>>;
+            }
+        }
+    }
+
+    impl stand_in::io::AsyncRead for Cursor<Vec<u8>> {
+        fn poll_read(
+            self: Pin<&mut Self>,
+            cx: &mut Context<'_>,
+            buf: &mut tokio::io::ReadBuf<'_>,
+        ) -> Poll<io::Result<()>> {
+            tokio::io::AsyncRead::poll_read(self, cx, buf)
+        }
+    }
+
+    macro_rules! with_attributes {
+        ($(#[$meta:meta])* enum $name:ident { $($variant:ident($ty:ty)),* $(,)? }) => {
+            $(#[$meta])*
+            enum $name { $($variant($ty)),* }
+        };
+    }
+
+    with_attributes! {
+        #[derive(io_forward::AsyncRead)]
+        #[io_forward(tokio = "crate::attribute_fragments::stand_in")]
+        enum ThroughMeta {
+            Memory(Cursor<Vec<u8>>),
+        }
+    }
+
+    macro_rules! with_tokio_path {
+        ($name:ident, $path:literal) => {
+            #[derive(io_forward::AsyncRead)]
+            #[io_forward(tokio = $path)]
+            enum $name {
+                Memory(Cursor<Vec<u8>>),
+            }
+        };
+    }
+
+    with_tokio_path!(ThroughLiteral, "crate::attribute_fragments::stand_in");
+
+    fn read_through_stand_in<T: stand_in::io::AsyncRead + Unpin>(mut reader: T) -> Vec<u8> {
+        let mut memory = [0u8; 8];
+        let mut buf = tokio::io::ReadBuf::new(&mut memory);
+        let (poll, _) = io_forward_async_tests::poll_once(|cx| {
+            stand_in::io::AsyncRead::poll_read(Pin::new(&mut reader), cx, &mut buf)
+        });
+        assert!(matches!(poll, Poll::Ready(Ok(()))));
+        buf.filled().to_vec()
+    }
+
+    #[test]
+    fn the_path_arrives_through_meta_and_literal_fragments() {
+        let meta = ThroughMeta::Memory(Cursor::new(b"meta".to_vec()));
+        assert_eq!(read_through_stand_in(meta), b"meta");
+        let literal = ThroughLiteral::Memory(Cursor::new(b"literal".to_vec()));
+        assert_eq!(read_through_stand_in(literal), b"literal");
+    }
+}
+
 mod futures_shapes {
     use super::*;
     use futures::io::{AllowStdIo, AsyncReadExt, AsyncWriteExt};
