@@ -111,7 +111,8 @@ def bench_engine_flags(jobs_list, rounds=2):
     work = fresh_dir(OUT / "build" / "engine-flags")
     files = engine_sources()
     configs = []
-    for opt in ("-O0", "-O1", "-O2"):
+    # -Og is what derives/build/engine.rs gives GCC, at most four units.
+    for opt in ("-O0", "-Og", "-O1", "-O2"):
         configs.append(("%d files, %s" % (len(files), opt), files, opt))
     for k in (1, 2, 4):
         units = []
@@ -119,7 +120,7 @@ def bench_engine_flags(jobs_list, rounds=2):
             unit = work / ("unity-%d-%d.cpp" % (k, i))
             write(unit, "".join('#include "%s"\n' % f for f in chunk))
             units.append(unit)
-        for opt in ("-O1", "-O2"):
+        for opt in ("-Og", "-O1"):
             configs.append(("%d unit%s, %s" % (k, "" if k == 1 else "s", opt), units, opt))
     results = []
     for name, units, opt in configs:

@@ -23,8 +23,6 @@ mod engine_build {
     use std::io::ErrorKind;
     use std::path::{Path, PathBuf};
     use std::process::{Command, Output, Stdio};
-    use std::sync::atomic::{AtomicUsize, Ordering};
-    use std::sync::Mutex;
     use std::thread;
 
     /// A directory whose `.cpp` files are compiled.
@@ -848,7 +846,7 @@ iofwd_cplusplus __cplusplus
             chain.object_extension(),
         )?;
         let args = chain.compile_args(&profile, lib.include_dirs);
-        let mut lines = compile_all(&chain, &args, &units, threads)?;
+        let mut lines = compile_all(&chain, &args, &units)?;
 
         let archive = out_dir.join(chain.archive_name(lib.name));
         // `ar r` keeps members it is not given, so objects of removed sources
@@ -1221,35 +1219,22 @@ iofwd_cplusplus __cplusplus
         }
     }
 
-    /// Compiles every unit on up to `threads` threads; the compilers'
-    /// warnings as cargo lines, or the first failure's first lines.
+    /// Compiles every unit, each on a compiler of its own started at once:
+    /// there are never more units than jobs. The compilers' warnings as
+    /// cargo lines, or the first failure's first lines.
     fn compile_all(
         chain: &Toolchain,
         args: &[OsString],
         units: &[Job],
-        threads: usize,
     ) -> Result<Vec<String>, String> {
-        let next = AtomicUsize::new(0);
-        let results: Mutex<Vec<Option<Result<String, String>>>> =
-            Mutex::new(vec![None; units.len()]);
-        thread::scope(|scope| {
-            for _ in 0..threads.min(units.len()).max(1) {
-                scope.spawn(|| loop {
-                    let index = next.fetch_add(1, Ordering::Relaxed);
-                    let unit = match units.get(index) {
-                        Some(unit) => unit,
-                        None => break,
-                    };
-                    let result = compile(chain, args, unit);
-                    results.lock().unwrap_or_else(|e| e.into_inner())[index] = Some(result);
-                });
-            }
-        });
-        let results = results.into_inner().unwrap_or_else(|e| e.into_inner());
+        let mut running = Vec::new();
+        for unit in units {
+            running.push(start_compile(chain, args, unit));
+        }
         let mut warnings = Vec::new();
         let mut failures = Vec::new();
-        for result in results.into_iter().flatten() {
-            match result {
+        for (unit, child) in units.iter().zip(running) {
+            match finish_compile(chain, unit, child) {
                 Ok(said) => warnings.extend(said.lines().map(|l| format!("cargo:warning={}", l))),
                 Err(message) => failures.push(message),
             }
@@ -1274,14 +1259,39 @@ iofwd_cplusplus __cplusplus
         Err(message)
     }
 
-    /// One unit: what the compiler said on success, or a message.
-    fn compile(chain: &Toolchain, args: &[OsString], unit: &Job) -> Result<String, String> {
+    /// Starts one unit's compiler, with what it says captured.
+    fn start_compile(
+        chain: &Toolchain,
+        args: &[OsString],
+        unit: &Job,
+    ) -> Result<std::process::Child, String> {
         if let Some(dir) = unit.object.parent() {
             fs::create_dir_all(dir)
                 .map_err(|e| format!("cannot create {}: {}", dir.display(), e))?;
         }
         let command = chain.compile_command(args, &unit.source, &unit.object);
-        let out = output(&command).map_err(|e| {
+        Command::new(&command[0])
+            .args(&command[1..])
+            .stdin(Stdio::null())
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped())
+            .spawn()
+            .map_err(|e| {
+                format!(
+                    "io-forward: cannot run the C++ compiler {}: {}",
+                    chain.cxx_said(),
+                    e
+                )
+            })
+    }
+
+    /// One unit's result: what the compiler said on success, or a message.
+    fn finish_compile(
+        chain: &Toolchain,
+        unit: &Job,
+        child: Result<std::process::Child, String>,
+    ) -> Result<String, String> {
+        let out = child?.wait_with_output().map_err(|e| {
             format!(
                 "io-forward: cannot run the C++ compiler {}: {}",
                 chain.cxx_said(),
