@@ -1179,31 +1179,46 @@ iofwd_cplusplus __cplusplus
                 })
                 .collect());
         }
-        let mut order: Vec<&Job> = sources.iter().collect();
-        order.sort_by(|a, b| b.weight.cmp(&a.weight).then(a.source.cmp(&b.source)));
-        let mut bins: Vec<(u64, Vec<&Job>)> = (0..count.max(1)).map(|_| (0, Vec::new())).collect();
-        for job in order {
-            let bin = bins
-                .iter_mut()
-                .min_by_key(|b| b.0)
-                .expect("at least one unit");
-            bin.0 += job.weight;
-            bin.1.push(job);
-        }
-        let mut units = Vec::new();
-        for (i, (weight, mut members)) in bins.into_iter().enumerate() {
-            members.sort_by(|a, b| a.source.cmp(&b.source));
-            let mut text = String::new();
-            for job in members {
-                let path = job.source.to_string_lossy().replace('\\', "/");
-                text.push_str(&format!("#include \"{}\"\n", path));
+        // The heaviest source left goes to the lightest unit, first in path
+        // order among equals. Loops rather than sorts: a sort would be
+        // compiled anew into every build script, and there are a dozen
+        // sources.
+        let mut unit_of = vec![usize::MAX; sources.len()];
+        let mut loads = vec![0u64; count.max(1)];
+        for _ in 0..sources.len() {
+            let mut pick = usize::MAX;
+            for (i, source) in sources.iter().enumerate() {
+                if unit_of[i] == usize::MAX
+                    && (pick == usize::MAX || source.weight > sources[pick].weight)
+                {
+                    pick = i;
+                }
             }
-            let source = obj_dir.join(format!("unit-{}.cpp", i));
+            let mut lightest = 0;
+            for (u, load) in loads.iter().enumerate() {
+                if *load < loads[lightest] {
+                    lightest = u;
+                }
+            }
+            unit_of[pick] = lightest;
+            loads[lightest] += sources[pick].weight;
+        }
+        // Each unit includes its sources in path order, as they were found.
+        let mut units = Vec::new();
+        for (u, weight) in loads.iter().enumerate() {
+            let mut text = String::new();
+            for (i, job) in sources.iter().enumerate() {
+                if unit_of[i] == u {
+                    let path = job.source.to_string_lossy().replace('\\', "/");
+                    text.push_str(&format!("#include \"{}\"\n", path));
+                }
+            }
+            let source = obj_dir.join(format!("unit-{}.cpp", u));
             write_if_changed(&source, &text)?;
             units.push(Job {
                 object: source.with_extension(extension),
                 source,
-                weight,
+                weight: *weight,
             });
         }
         Ok(units)
