@@ -16,10 +16,8 @@ use std::process::Command;
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
-/// Set to `1` to write the snapshots instead of comparing against them, or
-/// to part of a fixture's file name to write only the matching ones: other
-/// fixtures' snapshots have been checked by eye and stay as they are.
-pub const BLESS_VAR: &str = "IOFWD_BLESS";
+mod snapshot;
+pub use snapshot::{blessing, diff, BLESS_VAR};
 
 /// The crate's directory; rustc runs there so that diagnostics name fixtures
 /// as `tests/ui/...`, the same on every machine.
@@ -30,14 +28,6 @@ pub fn crate_dir() -> PathBuf {
 /// Scratch space that cargo reserves for integration tests.
 pub fn scratch_dir() -> PathBuf {
     PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("io-forward-ui")
-}
-
-pub fn blessing(file: &Path) -> bool {
-    match env::var(BLESS_VAR) {
-        Ok(v) if v == "1" => true,
-        Ok(v) if !v.is_empty() => file.to_string_lossy().contains(v.as_str()),
-        _ => false,
-    }
 }
 
 fn cargo() -> OsString {
@@ -260,82 +250,9 @@ pub fn compile(file: &Path, expect: Expect) -> Compiled {
     }
 }
 
-/// Makes rustc's rendered output comparable across machines and runs: the
-/// summary lines at the end carry counts and error-code hints that say
-/// nothing about the diagnostics themselves.
+/// rustc's output made comparable across machines and runs.
 pub fn normalize(stderr: &str) -> String {
-    let crate_dir = crate_dir().display().to_string();
-    let mut out = String::new();
-    for line in stderr.lines() {
-        if line.starts_with("error: aborting due to")
-            || line.starts_with("For more information about")
-            || line.starts_with("Some errors have detailed explanations")
-            || (line.starts_with("warning: ") && line.ends_with(" emitted"))
-        {
-            continue;
-        }
-        out.push_str(align_line_number(&line.replace(&crate_dir, "$DIR")).trim_end());
-        out.push('\n');
-    }
-    let trimmed = out.trim_end();
-    if trimmed.is_empty() {
-        String::new()
-    } else {
-        format!("{}\n", trimmed)
-    }
-}
-
-/// Rustc 1.63 left-aligns a line number in the gutter (`8  |`) where
-/// current rustc right-aligns it (` 8 |`); this writes the current form.
-fn align_line_number(line: &str) -> String {
-    let gutter = match line.find('|') {
-        Some(bar) => &line[..bar],
-        None => return line.to_string(),
-    };
-    let number = gutter.trim();
-    if number.is_empty() || !number.bytes().all(|b| b.is_ascii_digit()) {
-        return line.to_string();
-    }
-    let width = gutter.len() - 1;
-    format!(
-        "{:>width$} {}",
-        number,
-        &line[gutter.len()..],
-        width = width
-    )
-}
-
-/// A line diff of two texts, `-` for expected and `+` for actual lines.
-pub fn diff(expected: &str, actual: &str) -> String {
-    let a: Vec<&str> = expected.lines().collect();
-    let b: Vec<&str> = actual.lines().collect();
-    // Longest common subsequence; snapshots are a few dozen lines at most.
-    let mut lcs = vec![vec![0usize; b.len() + 1]; a.len() + 1];
-    for i in (0..a.len()).rev() {
-        for j in (0..b.len()).rev() {
-            lcs[i][j] = if a[i] == b[j] {
-                lcs[i + 1][j + 1] + 1
-            } else {
-                lcs[i + 1][j].max(lcs[i][j + 1])
-            };
-        }
-    }
-    let (mut i, mut j) = (0, 0);
-    let mut out = String::new();
-    while i < a.len() || j < b.len() {
-        if i < a.len() && j < b.len() && a[i] == b[j] {
-            out.push_str(&format!("  {}\n", a[i]));
-            i += 1;
-            j += 1;
-        } else if i < a.len() && (j == b.len() || lcs[i + 1][j] >= lcs[i][j + 1]) {
-            out.push_str(&format!("- {}\n", a[i]));
-            i += 1;
-        } else {
-            out.push_str(&format!("+ {}\n", b[j]));
-            j += 1;
-        }
-    }
-    out
+    snapshot::normalize(stderr, &crate_dir())
 }
 
 /// Maps `f` over `items` on a few threads, keeping the order of `items`;
@@ -368,13 +285,7 @@ pub fn par_map<T: Sync, R: Send>(items: &[T], f: impl Fn(&T) -> R + Sync) -> Vec
 
 /// The `.rs` files of a fixture directory (relative to the crate), sorted.
 pub fn fixtures(dir: &str) -> Vec<PathBuf> {
-    let mut files: Vec<PathBuf> = fs::read_dir(crate_dir().join(dir))
-        .unwrap_or_else(|e| panic!("cannot read {}: {}", dir, e))
-        .map(|entry| Path::new(dir).join(entry.unwrap().file_name()))
-        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
-        .collect();
-    files.sort();
-    files
+    snapshot::fixtures(&crate_dir(), dir)
 }
 
 /// The minor version of the running rustc (`63` for 1.63.0).

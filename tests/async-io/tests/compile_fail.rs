@@ -27,7 +27,9 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-const BLESS_VAR: &str = "IOFWD_BLESS";
+#[path = "../../../derives/tests/support/snapshot.rs"]
+mod snapshot;
+use snapshot::{blessing, diff, BLESS_VAR};
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
 /// where it words a diagnostic differently.
@@ -170,79 +172,8 @@ fn compile(file: &Path, expect: Expect) -> Compiled {
     }
 }
 
-/// Makes rustc's output comparable across machines and runs: the summary
-/// lines carry counts; paths into the crate, the packaged crate sources
-/// and the compiler's own library differ from machine to machine.
 fn normalize(stderr: &str) -> String {
-    let crate_dir = crate_dir().display().to_string();
-    let mut out = String::new();
-    for line in stderr.lines() {
-        if line.starts_with("error: aborting due to")
-            || line.starts_with("For more information about")
-            || line.starts_with("Some errors have detailed explanations")
-            || (line.starts_with("warning: ") && line.ends_with(" emitted"))
-        {
-            continue;
-        }
-        let line = line.replace(&crate_dir, "$DIR");
-        let line = replace_prefixed(&line, "/rustc/", "$RUST/");
-        let line = replace_prefixed(&line, "/usr/share/cargo/registry/", "$REGISTRY/");
-        out.push_str(align_line_number(&line).trim_end());
-        out.push('\n');
-    }
-    let trimmed = out.trim_end();
-    if trimmed.is_empty() {
-        String::new()
-    } else {
-        format!("{}\n", trimmed)
-    }
-}
-
-/// `/rustc/<commit>/library/...` becomes `$RUST/library/...`: the commit
-/// changes with every compiler release. The registry prefix is a plain
-/// directory and is replaced as it is.
-fn replace_prefixed(line: &str, prefix: &str, with: &str) -> String {
-    let start = match line.find(prefix) {
-        Some(start) => start,
-        None => return line.to_string(),
-    };
-    let rest = &line[start + prefix.len()..];
-    let rest = if prefix == "/rustc/" {
-        match rest.find('/') {
-            Some(slash) => &rest[slash + 1..],
-            None => rest,
-        }
-    } else {
-        rest
-    };
-    format!("{}{}{}", &line[..start], with, rest)
-}
-
-/// Rustc 1.63 left-aligns a line number in the gutter (`8  |`) where
-/// current rustc right-aligns it (` 8 |`); this writes the current form.
-fn align_line_number(line: &str) -> String {
-    let gutter = match line.find('|') {
-        Some(bar) => &line[..bar],
-        None => return line.to_string(),
-    };
-    let number = gutter.trim();
-    if number.is_empty() || !number.bytes().all(|b| b.is_ascii_digit()) {
-        return line.to_string();
-    }
-    format!(
-        "{:>width$} {}",
-        number,
-        &line[gutter.len()..],
-        width = gutter.len() - 1
-    )
-}
-
-fn blessing(file: &Path) -> bool {
-    match env::var(BLESS_VAR) {
-        Ok(v) if v == "1" => true,
-        Ok(v) if !v.is_empty() => file.to_string_lossy().contains(v.as_str()),
-        _ => false,
-    }
+    snapshot::normalize(stderr, &crate_dir())
 }
 
 /// The snapshots of a fixture: the current compiler's, and the oldest
@@ -251,38 +182,6 @@ fn snapshots(file: &Path) -> (PathBuf, PathBuf) {
     let current = file.with_extension("stderr");
     let oldest = file.with_extension(format!("rustc-1.{}.stderr", OLDEST_MINOR));
     (current, oldest)
-}
-
-/// A line diff, `-` for expected and `+` for actual lines.
-fn diff(expected: &str, actual: &str) -> String {
-    let a: Vec<&str> = expected.lines().collect();
-    let b: Vec<&str> = actual.lines().collect();
-    let mut lcs = vec![vec![0usize; b.len() + 1]; a.len() + 1];
-    for i in (0..a.len()).rev() {
-        for j in (0..b.len()).rev() {
-            lcs[i][j] = if a[i] == b[j] {
-                lcs[i + 1][j + 1] + 1
-            } else {
-                lcs[i + 1][j].max(lcs[i][j + 1])
-            };
-        }
-    }
-    let (mut i, mut j) = (0, 0);
-    let mut out = String::new();
-    while i < a.len() || j < b.len() {
-        if i < a.len() && j < b.len() && a[i] == b[j] {
-            out.push_str(&format!("  {}\n", a[i]));
-            i += 1;
-            j += 1;
-        } else if i < a.len() && (j == b.len() || lcs[i + 1][j] >= lcs[i][j + 1]) {
-            out.push_str(&format!("- {}\n", a[i]));
-            i += 1;
-        } else {
-            out.push_str(&format!("+ {}\n", b[j]));
-            j += 1;
-        }
-    }
-    out
 }
 
 /// Compiles one fixture and judges it: `None` when it behaved, else what
@@ -362,15 +261,8 @@ fn check(file: &Path, expect: Expect) -> Option<String> {
     }
 }
 
-/// The `.rs` files of a fixture directory, relative to the crate, sorted.
 fn fixtures(dir: &str) -> Vec<PathBuf> {
-    let mut files: Vec<PathBuf> = fs::read_dir(crate_dir().join(dir))
-        .unwrap_or_else(|e| panic!("cannot read {}: {}", dir, e))
-        .map(|entry| Path::new(dir).join(entry.unwrap().file_name()))
-        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
-        .collect();
-    files.sort();
-    files
+    snapshot::fixtures(&crate_dir(), dir)
 }
 
 /// Each fixture is one rustc process: run them a few at a time.

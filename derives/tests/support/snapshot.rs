@@ -1,0 +1,136 @@
+//! Comparing rustc's output with committed snapshots: what both UI drivers
+//! share, the derive crate's (`derives/tests/support`) and the async tests'
+//! (`tests/async-io/tests/compile_fail.rs`, which includes this file by
+//! `#[path]`). Plain std, nothing newer than Rust 1.63.
+
+#![allow(dead_code)]
+
+use std::env;
+use std::fs;
+use std::path::{Path, PathBuf};
+
+/// Set to `1` to write the snapshots instead of comparing against them, or
+/// to part of a fixture's file name to write only the matching ones: other
+/// fixtures' snapshots have been checked by eye and stay as they are.
+pub const BLESS_VAR: &str = "IOFWD_BLESS";
+
+pub fn blessing(file: &Path) -> bool {
+    match env::var(BLESS_VAR) {
+        Ok(v) if v == "1" => true,
+        Ok(v) if !v.is_empty() => file.to_string_lossy().contains(v.as_str()),
+        _ => false,
+    }
+}
+
+/// Makes rustc's rendered output comparable across machines and runs: the
+/// summary lines at the end carry counts and error-code hints that say
+/// nothing about the diagnostics themselves, and paths into the crate
+/// (`$DIR`), into the compiler's own library (`$RUST`, whose commit changes
+/// with every release) and into Debian's crate sources (`$REGISTRY`) differ
+/// from machine to machine.
+pub fn normalize(stderr: &str, crate_dir: &Path) -> String {
+    let crate_dir = crate_dir.display().to_string();
+    let mut out = String::new();
+    for line in stderr.lines() {
+        if line.starts_with("error: aborting due to")
+            || line.starts_with("For more information about")
+            || line.starts_with("Some errors have detailed explanations")
+            || (line.starts_with("warning: ") && line.ends_with(" emitted"))
+        {
+            continue;
+        }
+        let line = line.replace(&crate_dir, "$DIR");
+        let line = replace_prefixed(&line, "/rustc/", "$RUST/");
+        let line = replace_prefixed(&line, "/usr/share/cargo/registry/", "$REGISTRY/");
+        out.push_str(align_line_number(&line).trim_end());
+        out.push('\n');
+    }
+    let trimmed = out.trim_end();
+    if trimmed.is_empty() {
+        String::new()
+    } else {
+        format!("{}\n", trimmed)
+    }
+}
+
+/// `/rustc/<commit>/library/...` becomes `$RUST/library/...`; the registry
+/// prefix is a plain directory and is replaced as it is.
+fn replace_prefixed(line: &str, prefix: &str, with: &str) -> String {
+    let start = match line.find(prefix) {
+        Some(start) => start,
+        None => return line.to_string(),
+    };
+    let rest = &line[start + prefix.len()..];
+    let rest = if prefix == "/rustc/" {
+        match rest.find('/') {
+            Some(slash) => &rest[slash + 1..],
+            None => rest,
+        }
+    } else {
+        rest
+    };
+    format!("{}{}{}", &line[..start], with, rest)
+}
+
+/// Rustc 1.63 left-aligns a line number in the gutter (`8  |`) where
+/// current rustc right-aligns it (` 8 |`); this writes the current form.
+fn align_line_number(line: &str) -> String {
+    let gutter = match line.find('|') {
+        Some(bar) => &line[..bar],
+        None => return line.to_string(),
+    };
+    let number = gutter.trim();
+    if number.is_empty() || !number.bytes().all(|b| b.is_ascii_digit()) {
+        return line.to_string();
+    }
+    format!(
+        "{:>width$} {}",
+        number,
+        &line[gutter.len()..],
+        width = gutter.len() - 1
+    )
+}
+
+/// A line diff of two texts, `-` for expected and `+` for actual lines.
+pub fn diff(expected: &str, actual: &str) -> String {
+    let a: Vec<&str> = expected.lines().collect();
+    let b: Vec<&str> = actual.lines().collect();
+    // Longest common subsequence; snapshots are a few dozen lines at most.
+    let mut lcs = vec![vec![0usize; b.len() + 1]; a.len() + 1];
+    for i in (0..a.len()).rev() {
+        for j in (0..b.len()).rev() {
+            lcs[i][j] = if a[i] == b[j] {
+                lcs[i + 1][j + 1] + 1
+            } else {
+                lcs[i + 1][j].max(lcs[i][j + 1])
+            };
+        }
+    }
+    let (mut i, mut j) = (0, 0);
+    let mut out = String::new();
+    while i < a.len() || j < b.len() {
+        if i < a.len() && j < b.len() && a[i] == b[j] {
+            out.push_str(&format!("  {}\n", a[i]));
+            i += 1;
+            j += 1;
+        } else if i < a.len() && (j == b.len() || lcs[i + 1][j] >= lcs[i][j + 1]) {
+            out.push_str(&format!("- {}\n", a[i]));
+            i += 1;
+        } else {
+            out.push_str(&format!("+ {}\n", b[j]));
+            j += 1;
+        }
+    }
+    out
+}
+
+/// The `.rs` files of a fixture directory (relative to `crate_dir`), sorted.
+pub fn fixtures(crate_dir: &Path, dir: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = fs::read_dir(crate_dir.join(dir))
+        .unwrap_or_else(|e| panic!("cannot read {}: {}", dir, e))
+        .map(|entry| Path::new(dir).join(entry.unwrap().file_name()))
+        .filter(|p| p.extension().map_or(false, |e| e == "rs"))
+        .collect();
+    files.sort();
+    files
+}
