@@ -63,7 +63,7 @@ struct BoundedTypes {
 struct EnumImpl {
   Derive* d;
   const EnumData& data;
-  const TraitSpec& spec;
+  const TraitView& trait;
   TokenBuf* out;
   Scratch trait_path;  // the path with the trait's own arguments
   bool has_method;
@@ -72,8 +72,8 @@ struct EnumImpl {
 
 // Copies a run of the trait's own tokens, filling any holes.
 void copy_spec(const EnumImpl& impl, Range r) {
-  if (impl.spec.holes != nullptr)
-    buf_expand(impl.out, r, impl.spec.holes, impl.spec.n_holes);
+  if (impl.trait.holes != nullptr)
+    buf_expand(impl.out, r, impl.trait.holes, impl.trait.n_holes);
   else
     buf_copy(impl.out, r);
 }
@@ -170,12 +170,12 @@ Scratch bounded_type_run(const TokenBuf* out, Range ty) {
   return s;
 }
 
-// `ty: trait_path` (with `+ extra` when the spec asks for one), or
+// `ty: trait_path` (with `+ extra` when the trait asks for one), or
 // `ty: extra` alone for a type that the trait's bound skips. That last one
 // carries the type's span, so that rustc, when the type does not meet it,
 // marks the type in the user's enum rather than the derive.
 void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait) {
-  const Range extra = impl.spec.extra_bound;
+  const Range extra = impl.trait.extra_bound;
   if (!with_trait && is_empty(extra)) return;
   where_next(w);
   Scratch bounded = bounded_type_run(impl.out, ty);
@@ -204,39 +204,39 @@ void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait
 // trait has associated types, so that every variant agrees on them. `B` is
 // the first supertrait for its names, the trait itself for its own.
 void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range first_ty) {
-  const TraitSpec& spec = impl.spec;
+  const TraitView& trait = impl.trait;
   Scratch args = scratch_for(impl.out);
   bool first = true;
-  write_trait_arguments(&args.buf, spec.generics, &first);
-  for (uint32_t i = 0; i < spec.n_items; ++i) {
-    const TraitItem& item = spec.items[i];
+  write_trait_arguments(&args.buf, trait.generics, &first);
+  for (uint32_t i = 0; i < trait.n_items; ++i) {
+    const TraitItem& item = trait.items[i];
     if (item.kind != kAssocType) continue;
     if (!first) buf_punct(&args.buf, ',', IOFWD_ALONE);
     first = false;
     const Range holes[] = {tree_of(item.ident), first_ty, impl.trait_path.run()};
     buf_expand(&args.buf, fixed::range(kConstraint), holes, 3);
   }
-  if (!is_empty(spec.first_supertrait)) {
-    for (uint32_t i = 0; i < spec.n_supertrait_assoc_types; ++i) {
+  if (!is_empty(trait.first_supertrait)) {
+    for (uint32_t i = 0; i < trait.n_supertrait_assoc_types; ++i) {
       if (!first) buf_punct(&args.buf, ',', IOFWD_ALONE);
       first = false;
-      const Range holes[] = {tree_of(&spec.supertrait_assoc_types[i]), first_ty,
-                             spec.first_supertrait};
+      const Range holes[] = {tree_of(&trait.supertrait_assoc_types[i]), first_ty,
+                             trait.first_supertrait};
       buf_expand(&args.buf, fixed::range(kConstraint), holes, 3);
     }
   }
   where_next(w);
   Scratch bounded = bounded_type_run(impl.out, ty);
   Scratch path = scratch_for(impl.out);
-  if (spec.holes != nullptr)
-    buf_expand(&path.buf, spec.path, spec.holes, spec.n_holes);
+  if (trait.holes != nullptr)
+    buf_expand(&path.buf, trait.path, trait.holes, trait.n_holes);
   else
-    buf_copy(&path.buf, spec.path);
+    buf_copy(&path.buf, trait.path);
   const Range holes[] = {bounded.run(), path.run(), args.run()};
   buf_expand(impl.out, fixed::range(kConstrainedBound), holes, 3);
-  if (!is_empty(spec.extra_bound)) {
+  if (!is_empty(trait.extra_bound)) {
     buf_punct(impl.out, '+', IOFWD_ALONE);
-    buf_copy(impl.out, spec.extra_bound);
+    buf_copy(impl.out, trait.extra_bound);
   }
   release(impl.out, &bounded);
   release(impl.out, &path);
@@ -263,7 +263,7 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   for (uint32_t i = 0; i < g.n_params; ++i)
     if (g.params[i].kind == kTypeParam) params.names[params.n++] = param_ident(g.params[i]);
 
-  const bool extra = !is_empty(impl.spec.extra_bound);
+  const bool extra = !is_empty(impl.trait.extra_bound);
   if (impl.has_method && params.n == 0 && !extra) return;
   const Range* types = data.field_types();
   const Range first_ty = types[0];
@@ -297,12 +297,12 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
 
 void write_header(EnumImpl& impl) {
   const EnumData& data = impl.data;
-  const TraitSpec& spec = impl.spec;
+  const TraitView& trait = impl.trait;
   TokenBuf* out = impl.out;
   buf_copy(out, fixed::range(kAttr));
-  if (spec.unsafety) buf_ident(out, "unsafe");
+  if (trait.unsafety) buf_ident(out, "unsafe");
   buf_ident(out, "impl");
-  write_impl_params(out, data.generics, spec.generics);
+  write_impl_params(out, data.generics, trait.generics);
   buf_copy(out, impl.trait_path.run());
   buf_ident(out, "for");
   // The self type: the enum with its own parameters as arguments.
@@ -315,9 +315,9 @@ void write_header(EnumImpl& impl) {
   for (uint32_t i = 0; i < data.generics.n_predicates; ++i)
     where_copy(&w, data.generics.predicates[i]);
   write_field_bounds(impl, &w);
-  if (spec.generics != nullptr)
-    for (uint32_t i = 0; i < spec.generics->n_predicates; ++i)
-      where_copy(&w, spec.generics->predicates[i]);
+  if (trait.generics != nullptr)
+    for (uint32_t i = 0; i < trait.generics->n_predicates; ++i)
+      where_copy(&w, trait.generics->predicates[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,8 +373,8 @@ void push_alias(EnumImpl& impl, const TraitItem& assoc) {
 }
 
 void append_items_from_trait(EnumImpl& impl) {
-  for (uint32_t i = 0; i < impl.spec.n_items; ++i) {
-    const TraitItem& item = impl.spec.items[i];
+  for (uint32_t i = 0; i < impl.trait.n_items; ++i) {
+    const TraitItem& item = impl.trait.items[i];
     if (item.kind == kMethod)
       push_method(impl, item);
     else
@@ -384,23 +384,23 @@ void append_items_from_trait(EnumImpl& impl) {
 
 }  // namespace
 
-void derive_impl(Derive* d, const EnumData& data, const TraitSpec& spec) {
-  EnumImpl impl{d, data, spec, &d->out, scratch_for(&d->out), false, false};
-  for (uint32_t i = 0; i < spec.n_items; ++i) {
-    if (spec.items[i].kind == kMethod) impl.has_method = true;
-    if (spec.items[i].kind == kAssocType) impl.has_assoc_types = true;
+void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
+  EnumImpl impl{d, data, trait, &d->out, scratch_for(&d->out), false, false};
+  for (uint32_t i = 0; i < trait.n_items; ++i) {
+    if (trait.items[i].kind == kMethod) impl.has_method = true;
+    if (trait.items[i].kind == kAssocType) impl.has_assoc_types = true;
   }
-  if (spec.n_supertrait_assoc_types != 0 && !is_empty(spec.first_supertrait))
+  if (trait.n_supertrait_assoc_types != 0 && !is_empty(trait.first_supertrait))
     impl.has_assoc_types = true;
 
   // The trait path with the trait's own arguments, lifetimes first as rustc
   // wants them whatever the declared order.
-  if (spec.holes != nullptr)
-    buf_expand(&impl.trait_path.buf, spec.path, spec.holes, spec.n_holes);
+  if (trait.holes != nullptr)
+    buf_expand(&impl.trait_path.buf, trait.path, trait.holes, trait.n_holes);
   else
-    buf_copy(&impl.trait_path.buf, spec.path);
-  if (spec.generics != nullptr)
-    write_arguments(&impl.trait_path.buf, spec.generics->params, spec.generics->n_params);
+    buf_copy(&impl.trait_path.buf, trait.path);
+  if (trait.generics != nullptr)
+    write_arguments(&impl.trait_path.buf, trait.generics->params, trait.generics->n_params);
 
   // Sized once for what the methods write, which is most of the impl: an arm
   // per variant each, of about 20 entries of its own, the trait path and
@@ -411,8 +411,8 @@ void derive_impl(Derive* d, const EnumData& data, const TraitSpec& spec) {
     types += static_cast<size_t>(data.types[v].end - data.types[v].begin);
   const size_t path = impl.trait_path.buf.len;
   size_t estimate = 64 + 2 * d->input_len;
-  for (uint32_t i = 0; i < spec.n_items; ++i) {
-    const TraitItem& item = spec.items[i];
+  for (uint32_t i = 0; i < trait.n_items; ++i) {
+    const TraitItem& item = trait.items[i];
     estimate += 16 + static_cast<size_t>(item.sig.end - item.sig.begin) +
                 static_cast<size_t>(item.attrs.end - item.attrs.begin);
     if (item.kind == kMethod)

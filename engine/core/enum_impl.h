@@ -1,7 +1,7 @@
 // EnumImpl: the impl of one trait for one validated enum, written once,
 // straight into the derive's output, in output order.
 //
-// The trait comes as a TraitSpec: views of its tokens (a compile-time table
+// The trait comes as a TraitView: views of its tokens (a compile-time table
 // for the derives this crate ships, or a lexed definition for a front end with
 // traits of its own) that say what to forward. Nothing here fails on input:
 // the enum was validated before, and the trait is the front end's own.
@@ -30,7 +30,7 @@ struct TraitItem {
   uint32_t n_args;
 };
 
-struct TraitSpec {
+struct TraitView {
   Range path;                // the trait's path, without generic arguments
   const Generics* generics;  // the trait's own parameters and where clause; null for none
   bool unsafety;             // `unsafe trait`, implemented by an `unsafe impl`
@@ -39,7 +39,7 @@ struct TraitSpec {
   uint32_t n_supertrait_assoc_types;    // types that every variant must agree on
   const TraitItem* items;               // what to forward, in order
   uint32_t n_items;
-  // What `$0` … in the spec's own tokens stand for (a crate path, say); null
+  // What `$0` … in the trait's own tokens stand for (a crate path, say); null
   // when they hold none.
   const Range* holes;
   uint32_t n_holes;
@@ -49,10 +49,10 @@ struct TraitSpec {
   Range extra_bound;
 };
 
-// Writes `#[automatically_derived] impl … { … }` for `data` and `spec` into
+// Writes `#[automatically_derived] impl … { … }` for `data` and `trait` into
 // `d->out`: the enum's generics merged with the trait's, bounds on the
 // wrapped types, the self type, and a forwarding method per method and an
 // alias per associated type, in the trait's order.
-void derive_impl(Derive* d, const ast::EnumData& data, const TraitSpec& spec);
+void derive_impl(Derive* d, const ast::EnumData& data, const TraitView& trait);
 
 }  // namespace iofwd::parse

@@ -18,14 +18,14 @@ void derive_fixed(Derive* d, const ast::EnumData& data, const void* context) {
                          args[i],
                          m.n_args};
   }
-  TraitSpec spec{};
-  spec.path = t.path;
-  spec.items = items;
-  spec.n_items = t.n_methods;
-  spec.holes = t.holes;
-  spec.n_holes = t.n_holes;
-  spec.extra_bound = t.extra_bound;
-  derive_impl(d, data, spec);
+  TraitView trait{};
+  trait.path = t.path;
+  trait.items = items;
+  trait.n_items = t.n_methods;
+  trait.holes = t.holes;
+  trait.n_holes = t.n_holes;
+  trait.extra_bound = t.extra_bound;
+  derive_impl(d, data, trait);
 }
 
 }  // namespace iofwd::parse

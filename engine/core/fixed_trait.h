@@ -15,7 +15,7 @@ struct FixedTrait {
   const fixed::Method* methods;
   uint32_t n_methods;
   // What `$0` … in the tables stand for, and a bound every wrapped type must
-  // also meet; see TraitSpec.
+  // also meet; see TraitView.
   const Range* holes;
   uint32_t n_holes;
   Range extra_bound;

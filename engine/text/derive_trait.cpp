@@ -4,7 +4,7 @@
 // The enum is parsed and judged by the core first, as for every derive; only
 // a fitting enum reaches the step here, which lexes and parses the trait,
 // checks that every method can be forwarded, and hands the core's impl writer
-// a TraitSpec of views into the lexed definition. A definition that cannot be
+// a TraitView into the lexed definition. A definition that cannot be
 // forwarded is the front end's fault, never the user's, so it aborts the
 // derive. Exceptions are the text tools' own business: the step turns each
 // into the derive's abort, and nothing thrown crosses the C ABI.
@@ -213,26 +213,27 @@ void derive_from_text(Derive* d, const ast::EnumData& data, const TraitText& tex
   List<parse::TraitItem> items;
   collect_items(d, trait, &items);
 
-  parse::TraitSpec spec{};
-  spec.path = path;
+  parse::TraitView forwarded{};
+  forwarded.path = path;
   const Generics& g = trait.generics;
-  spec.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
-  spec.unsafety = trait.unsafety != nullptr;
+  forwarded.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
+  forwarded.unsafety = trait.unsafety != nullptr;
   if (trait.n_supertraits != 0 && !trait.supertraits[0].is_lifetime)
-    spec.first_supertrait = trait.supertraits[0].tokens;
+    forwarded.first_supertrait = trait.supertraits[0].tokens;
   // The supertrait's associated types are named through it, as in
   // `<T as Supertrait>::Item`, where only a trait's path can stand.
-  if (text.n_assoc != 0 && !is_empty(spec.first_supertrait)) {
-    Parser bound = parser_of(spec.first_supertrait, &d->arena, &error);
+  if (text.n_assoc != 0 && !is_empty(forwarded.first_supertrait)) {
+    Parser bound = parser_of(forwarded.first_supertrait, &d->arena, &error);
     Range unused;
     if (!syntax::parse_path(&bound, &unused) || !at_end(bound))
-      abort_derive("the first supertrait is not a trait's path: " + print(spec.first_supertrait));
+      abort_derive("the first supertrait is not a trait's path: " +
+                   print(forwarded.first_supertrait));
   }
-  spec.supertrait_assoc_types = assoc;
-  spec.n_supertrait_assoc_types = static_cast<uint32_t>(text.n_assoc);
-  spec.items = items.items;
-  spec.n_items = items.len;
-  parse::derive_impl(d, data, spec);
+  forwarded.supertrait_assoc_types = assoc;
+  forwarded.n_supertrait_assoc_types = static_cast<uint32_t>(text.n_assoc);
+  forwarded.items = items.items;
+  forwarded.n_items = items.len;
+  parse::derive_impl(d, data, forwarded);
 }
 
 void abort_with_message(Derive* d, const char* message) {
