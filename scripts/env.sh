@@ -32,10 +32,14 @@ iofwd_missing=()
 # The build tests (derives/tests/build_matrix.rs) build the derive crate
 # with clang++ (whose clang-cl also checks the MSVC command lines), against
 # libc++, behind ccache, and for Windows with Debian's Rust, whose standard
-# library for that target is libstd-rust-dev-windows.
+# library for that target is libstd-rust-dev-windows; llvm brings the
+# llvm-lib that archives clang-cl's objects. The fuzz runs need clang's
+# sanitizer and libFuzzer runtimes (libclang-rt-dev), which apt installs
+# with clang only where it installs recommended packages.
 for iofwd_pkg in cmake g++ libgtest-dev valgrind \
   librust-tokio-dev librust-futures-io-dev librust-futures-dev \
-  clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows; do
+  clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows \
+  llvm libclang-rt-dev; do
   if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
     iofwd_missing+=("$iofwd_pkg")
   fi
