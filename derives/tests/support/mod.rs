@@ -17,7 +17,8 @@ use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
 mod snapshot;
-pub use snapshot::{blessing, diff, BLESS_VAR};
+use snapshot::rustc_minor;
+pub use snapshot::{blessing, diff, rustc, BLESS_VAR};
 
 /// The crate's directory; rustc runs there so that diagnostics name fixtures
 /// as `tests/ui/...`, the same on every machine.
@@ -32,21 +33,6 @@ pub fn scratch_dir() -> PathBuf {
 
 fn cargo() -> OsString {
     env::var_os("CARGO").unwrap_or_else(|| "cargo".into())
-}
-
-/// The rustc of the running toolchain: `RUSTC` if set, else the one beside
-/// `CARGO` (rustup and Debian both install them side by side), else `rustc`.
-pub fn rustc() -> PathBuf {
-    if let Some(rustc) = env::var_os("RUSTC") {
-        return PathBuf::from(rustc);
-    }
-    if let Some(cargo) = env::var_os("CARGO") {
-        let beside = Path::new(&cargo).with_file_name(format!("rustc{}", env::consts::EXE_SUFFIX));
-        if beside.is_file() {
-            return beside;
-        }
-    }
-    PathBuf::from("rustc")
 }
 
 // Several tests of one binary share one build; `Mutex::new` is const since
@@ -286,17 +272,6 @@ pub fn par_map<T: Sync, R: Send>(items: &[T], f: impl Fn(&T) -> R + Sync) -> Vec
 /// The `.rs` files of a fixture directory (relative to the crate), sorted.
 pub fn fixtures(dir: &str) -> Vec<PathBuf> {
     snapshot::fixtures(&crate_dir(), dir)
-}
-
-/// The minor version of the running rustc (`63` for 1.63.0).
-fn rustc_minor() -> u32 {
-    let output = Command::new(rustc()).arg("--version").output();
-    let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
-    // "rustc 1.63.0 (…)"; an unreadable version counts as new.
-    text.ok()
-        .and_then(|t| t.split([' ', '.']).nth(2).map(str::to_owned))
-        .and_then(|minor| minor.parse().ok())
-        .unwrap_or(u32::MAX)
 }
 
 /// A fixture that starts with `// min-rustc: 1.N` uses a language feature

@@ -1,4 +1,4 @@
-//! Comparing rustc's output with committed snapshots: what both UI drivers
+//! Running rustc and comparing its output with committed snapshots: what both UI drivers
 //! share, the derive crate's (`derives/tests/support`) and the async tests'
 //! (`tests/async-io/tests/compile_fail.rs`, which includes this file by
 //! `#[path]`). Plain std, nothing newer than Rust 1.63.
@@ -8,6 +8,33 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::process::Command;
+
+/// The rustc of the running toolchain: `RUSTC` if set, else the one beside
+/// `CARGO` (rustup and Debian both install them side by side), else `rustc`.
+pub fn rustc() -> PathBuf {
+    if let Some(rustc) = env::var_os("RUSTC") {
+        return PathBuf::from(rustc);
+    }
+    if let Some(cargo) = env::var_os("CARGO") {
+        let beside = Path::new(&cargo).with_file_name(format!("rustc{}", env::consts::EXE_SUFFIX));
+        if beside.is_file() {
+            return beside;
+        }
+    }
+    PathBuf::from("rustc")
+}
+
+/// The minor version of the running rustc (`63` for 1.63.0).
+pub fn rustc_minor() -> u32 {
+    let output = Command::new(rustc()).arg("--version").output();
+    let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
+    // "rustc 1.63.0 (…)"; an unreadable version counts as new.
+    text.ok()
+        .and_then(|t| t.split([' ', '.']).nth(2).map(str::to_owned))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or(u32::MAX)
+}
 
 /// Set to `1` to write the snapshots instead of comparing against them, or
 /// to part of a fixture's file name to write only the matching ones: other

@@ -29,7 +29,7 @@ use std::process::Command;
 
 #[path = "../../../derives/tests/support/snapshot.rs"]
 mod snapshot;
-use snapshot::{blessing, diff, BLESS_VAR};
+use snapshot::{blessing, diff, rustc, rustc_minor, BLESS_VAR};
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
 /// where it words a diagnostic differently.
@@ -46,31 +46,6 @@ fn scratch_dir() -> PathBuf {
 /// The directory cargo linked this test binary from: `target/debug/deps`.
 fn deps_dir() -> PathBuf {
     env::current_exe().unwrap().parent().unwrap().to_path_buf()
-}
-
-/// The rustc of the running toolchain: `RUSTC` if set, else the one beside
-/// `CARGO`, else `rustc`.
-fn rustc() -> PathBuf {
-    if let Some(rustc) = env::var_os("RUSTC") {
-        return PathBuf::from(rustc);
-    }
-    if let Some(cargo) = env::var_os("CARGO") {
-        let beside = Path::new(&cargo).with_file_name(format!("rustc{}", env::consts::EXE_SUFFIX));
-        if beside.is_file() {
-            return beside;
-        }
-    }
-    PathBuf::from("rustc")
-}
-
-fn rustc_minor() -> u32 {
-    let output = Command::new(rustc()).arg("--version").output();
-    let text = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
-    // "rustc 1.63.0 (…)"; an unreadable version counts as new.
-    text.ok()
-        .and_then(|t| t.split([' ', '.']).nth(2).map(str::to_owned))
-        .and_then(|minor| minor.parse().ok())
-        .unwrap_or(u32::MAX)
 }
 
 /// The compiled crate `name` in the deps directory. Cargo names them
