@@ -71,7 +71,8 @@ def main():
 
     if "calls" in parts:
         t = bridge_calls.bench(1000)
-        kinds = ("into_trees", "clone", "concat", "from_tree", "literal", "ident", "drop")
+        kinds = ("into_trees", "clone", "concat", "streams", "from_tree", "literal", "ident",
+                 "drop")
         calls = sum(t[k] for k in kinds)
         d = t["derives"]
         rows = [[k, t[k], "%.1f" % (t[k] / d), "%.3f" % (t[k] / t["in"]), "%.4f" % (t[k] / t["out"])]

@@ -10,6 +10,7 @@
 
 #include "text/item_impl.h"
 #include "text/lexer.h"
+#include "text/output.h"
 #include "text/printer.h"
 
 namespace iofwd::fuzz {
@@ -118,6 +119,11 @@ const char* entry_problem(const Token& t, size_t i, size_t limit) {
       if (t.delimiter > IOFWD_NONE) return "has an unknown delimiter";
       if (t.size > limit - i - 1) return "is a group that overruns its parent";
       return nullptr;
+    case IOFWD_RUN:
+      // Whether a repeat equals its run, read_output checks.
+      if (t.size == 0) return "is an empty run";
+      if (t.size > limit - i - 1) return "is a run that overruns its parent";
+      return nullptr;
     case IOFWD_PUNCT:
       if (t.spacing > IOFWD_JOINT) return "has an unknown spacing";
       if (t.punct == 0 || std::strchr(IOFWD_PUNCT_CHARS, t.punct) == nullptr)
@@ -145,7 +151,7 @@ void check_array(const char* derive, const Token* out, size_t len, const TokenSt
     const size_t limit = ends.empty() ? len : ends.back();
     if (const char* problem = entry_problem(out[i], i, limit))
       fail(derive, "output entry " + std::to_string(i) + " " + problem);
-    if (is_group(out[i])) ends.push_back(i + 1 + out[i].size);
+    if (is_group(out[i]) || out[i].kind == IOFWD_RUN) ends.push_back(i + 1 + out[i].size);
   }
   const Token* in = input.tokens().data();
   const size_t in_len = input.size();
@@ -153,7 +159,8 @@ void check_array(const char* derive, const Token* out, size_t len, const TokenSt
     const Token& t = out[i];
     if (t.span > in_len)
       fail(derive, "output entry " + std::to_string(i) + " carries a span handle it was not given");
-    if (t.source == 0) continue;
+    // A run's `source` numbers runs, not input entries.
+    if (t.source == 0 || t.kind == IOFWD_RUN) continue;
     if (t.source > in_len)
       fail(derive, "output entry " + std::to_string(i) + " names input entry " +
                        std::to_string(t.source - 1) + " of " + std::to_string(in_len));
@@ -257,16 +264,9 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     check_array(derive, out.tokens, out.len, input);
     // Texts the engine made live in the output's storage: copied before the
     // output is freed.
-    for (size_t i = 0; i < out.len; ++i) {
-      const Token& t = out.tokens[i];
-      if (is_ident(t))
-        result.push_ident(view(t), t.span);
-      else if (is_literal(t))
-        result.push_literal(view(t), t.span);
-      else
-        result.push_raw(t);
-      result.at(i).source = t.source;
-    }
+    text::Result<TokenStream> read = text::read_output(out.tokens, out.len);
+    if (!read) fail(derive, read.error().first().text);
+    result = std::move(*read);
   }
   iofwd_output_free(&out);
   if (out.internal != nullptr || out.tokens != nullptr || out.len != 0 ||

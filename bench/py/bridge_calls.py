@@ -8,10 +8,13 @@ building leaves and groups, is answered in the macro's own process):
   Group::stream             ts_clone        once per input group walked
   FromIterator (collect)    ts_concat_trees once per stream built of two or more trees
   TokenStream::from(tree)   ts_from_token_tree once per stream built of one tree
+  FromIterator of streams   ts_concat_streams once per stream built of runs and trees
   Group clone               ts_clone        once per group copied whole
+  TokenStream clone         ts_clone        once per run built, once per repeat
   Literal::from_str         literal_from_str once per literal created
   Ident::new of non-ASCII   symbol_normalize_and_validate_ident
   dropping a Group          ts_drop         once per input group kept
+  dropping a run's stream   ts_drop         once per run built
 
 A copy of the derive crate is built with bridge.rs patched to count those
 sites and to time its three phases (flattening the input, the engine call,
@@ -36,6 +39,7 @@ pub mod calls {
         pub static INTO_TREES: Cell<usize> = Cell::new(0);
         pub static CLONE: Cell<usize> = Cell::new(0);
         pub static CONCAT: Cell<usize> = Cell::new(0);
+        pub static STREAMS: Cell<usize> = Cell::new(0);
         pub static FROM_TREE: Cell<usize> = Cell::new(0);
         pub static LITERAL: Cell<usize> = Cell::new(0);
         pub static IDENT: Cell<usize> = Cell::new(0);
@@ -70,20 +74,29 @@ PATCHES = [
         "                    let inner = group.stream().into_iter();",
     ),
     (
-        "                let stream = if trees.len() == 1 {\n",
-        "                if trees.len() == 1 { calls::add(&calls::FROM_TREE, 1); }\n"
-        "                else if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
-        "                let stream = if trees.len() == 1 {\n",
+        "fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {\n",
+        "fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {\n"
+        "    if trees.len() == 1 { calls::add(&calls::FROM_TREE, 1); }\n"
+        "    else if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n",
     ),
     (
-        "                trees.push(self.original(token).clone());\n",
+        "        // One call into the compiler for all of them.\n",
+        "        if self.streams.len() > 1 { calls::add(&calls::STREAMS, 1); }\n"
+        "        // One call into the compiler for all of them.\n",
+    ),
+    (
+        "                    runs.push((token.size, stream.clone()));\n",
+        "                    calls::add(&calls::CLONE, 1); calls::add(&calls::DROP, 1);\n"
+        "                    runs.push((token.size, stream.clone()));\n",
+    ),
+    (
+        "                            level.push_stream(stream.clone())\n",
+        "                            { calls::add(&calls::CLONE, 1); level.push_stream(stream.clone()) }\n",
+    ),
+    (
+        "                level.trees.push(self.original(token).clone());\n",
         "                if token.kind == IOFWD_GROUP { calls::add(&calls::CLONE, 1); }\n"
-        "                trees.push(self.original(token).clone());\n",
-    ),
-    (
-        "        trees.into_iter().collect()\n    }",
-        "        if !trees.is_empty() { calls::add(&calls::CONCAT, 1); }\n"
-        "        trees.into_iter().collect()\n    }",
+        "                level.trees.push(self.original(token).clone());\n",
     ),
     (
         "let mut literal = Literal::from_str(source)",
@@ -101,7 +114,7 @@ PATCHES = [
         "    let t3 = std::time::Instant::now();\n"
         "    let groups = input.tokens.iter().filter(|t| t.kind == IOFWD_GROUP).count();\n"
         "    calls::add(&calls::DROP, groups);\n"
-        "    report(input.tokens.len(), tokens.len(), groups, tokens.iter().filter(|t| t.kind == IOFWD_GROUP).count(), [t1 - t0, t2 - t1, t3 - t2]);\n"
+        "    report(input.tokens.len(), tokens.iter().filter(|t| t.kind != IOFWD_RUN).count(), groups, tokens.iter().filter(|t| t.kind == IOFWD_GROUP).count(), [t1 - t0, t2 - t1, t3 - t2]);\n"
         "    result\n",
     ),
 ]
@@ -115,10 +128,10 @@ fn report(input_tokens: usize, output_tokens: usize, input_groups: usize, output
         None => return,
     };
     let line = format!(
-        "{{\"in\":{},\"out\":{},\"in_groups\":{},\"out_groups\":{},\"into_trees\":{},\"clone\":{},\"concat\":{},\"from_tree\":{},\"literal\":{},\"ident\":{},\"drop\":{},\"flatten_ns\":{},\"engine_ns\":{},\"rebuild_ns\":{}}}\n",
+        "{{\"in\":{},\"out\":{},\"in_groups\":{},\"out_groups\":{},\"into_trees\":{},\"clone\":{},\"concat\":{},\"streams\":{},\"from_tree\":{},\"literal\":{},\"ident\":{},\"drop\":{},\"flatten_ns\":{},\"engine_ns\":{},\"rebuild_ns\":{}}}\n",
         input_tokens, output_tokens, input_groups, output_groups,
         calls::take(&calls::INTO_TREES), calls::take(&calls::CLONE), calls::take(&calls::CONCAT),
-        calls::take(&calls::FROM_TREE), calls::take(&calls::LITERAL), calls::take(&calls::IDENT),
+        calls::take(&calls::STREAMS), calls::take(&calls::FROM_TREE), calls::take(&calls::LITERAL), calls::take(&calls::IDENT),
         calls::take(&calls::DROP),
         phases[0].as_nanos(), phases[1].as_nanos(), phases[2].as_nanos(),
     );

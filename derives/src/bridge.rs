@@ -8,8 +8,8 @@
 //! so by its index, and is that original again: a literal keeps its exact
 //! text, a raw identifier stays raw, a span stays the compiler's own, and a
 //! copied group keeps both delimiter spans and its contents as they came.
-//! Both directions walk with explicit stacks, so nesting depth costs heap,
-//! not stack.
+//! A run that the output repeats is built once and cloned. Both directions
+//! walk with explicit stacks, so nesting depth costs heap, not stack.
 //!
 //! Every call into the compiler's proc_macro server costs time inside rustc,
 //! and this crate is built at opt-level 0 for every user, so the loops here
@@ -221,58 +221,80 @@ impl Flat {
     fn rebuild(&self, out: &[RawToken]) -> TokenStream {
         let call_site = Span::call_site();
         let mut made = Made::new(call_site);
-        // For each open group: its parent's trees so far, the index of the
-        // group's entry, and the end of the parent's entries.
-        let mut stack: Vec<(Vec<TokenTree>, usize, usize)> = Vec::new();
-        let mut trees: Vec<TokenTree> = Vec::new();
-        let mut end = out.len();
+        // Each run's first occurrence, built once, with its size: a repeat
+        // of run k is a clone of runs[k - 1], which the compiler takes as
+        // one stream instead of a tree per entry.
+        let mut runs: Vec<(u32, TokenStream)> = Vec::new();
+        let mut in_run = false;
+        // The open groups and runs, each with the level it is part of.
+        let mut stack: Vec<Level> = Vec::new();
+        let mut level = Level::new(usize::MAX, out.len(), 0);
         let mut i = 0;
         loop {
-            if i == end {
-                let (parent, head, parent_end) = match stack.pop() {
-                    Some(level) => level,
+            if i == level.end {
+                let parent = match stack.pop() {
+                    Some(parent) => parent,
                     None => break,
                 };
-                let token = &out[head];
-                // A stream of one tree is one call into the compiler; a
-                // collected one costs a loop at opt-level 0 as well.
-                let stream = if trees.len() == 1 {
-                    TokenStream::from(trees.pop().expect("one tree"))
+                let done = std::mem::replace(&mut level, parent);
+                let token = &out[done.head];
+                let stream = done.finish();
+                if token.kind == IOFWD_RUN {
+                    runs.push((token.size, stream.clone()));
+                    level.push_stream(stream);
+                    in_run = false;
                 } else {
-                    trees.into_iter().collect()
-                };
-                let mut group = Group::new(delimiter(token.delimiter), stream);
-                if token.span != 0 {
-                    group.set_span(self.span(token.span));
+                    let mut group = Group::new(delimiter(token.delimiter), stream);
+                    if token.span != 0 {
+                        group.set_span(self.span(token.span));
+                    }
+                    level.trees.push(TokenTree::Group(group));
                 }
-                trees = parent;
-                trees.push(TokenTree::Group(group));
-                end = parent_end;
                 continue;
             }
             let token = &out[i];
             let next = i + 1 + token.size as usize;
-            if next > end {
+            if next > level.end {
                 malformed("a group that overruns its parent");
             }
-            if token.source != 0 {
-                trees.push(self.original(token).clone());
+            if token.kind == IOFWD_RUN {
+                if in_run {
+                    malformed("a run inside a run");
+                }
+                if token.source == 0 {
+                    in_run = true;
+                    stack.push(std::mem::replace(
+                        &mut level,
+                        Level::new(i, next, token.size),
+                    ));
+                    i += 1;
+                } else {
+                    match runs.get(token.source as usize - 1) {
+                        Some((size, stream)) if *size == token.size => {
+                            level.push_stream(stream.clone())
+                        }
+                        _ => malformed("a repeat of a run that it has not written"),
+                    }
+                    i = next;
+                }
+            } else if token.source != 0 {
+                level.trees.push(self.original(token).clone());
                 i = next;
             } else if token.kind == IOFWD_GROUP {
-                // Its entries bound its trees: the vector never grows.
-                let inner = Vec::with_capacity(token.size as usize);
-                stack.push((std::mem::replace(&mut trees, inner), i, end));
-                end = next;
+                stack.push(std::mem::replace(
+                    &mut level,
+                    Level::new(i, next, token.size),
+                ));
                 i += 1;
             } else if token.span == 0 {
-                trees.push(made.on_call_site(token));
+                level.trees.push(made.on_call_site(token));
                 i += 1;
             } else {
-                trees.push(make(token, self.span(token.span)));
+                level.trees.push(make(token, self.span(token.span)));
                 i += 1;
             }
         }
-        trees.into_iter().collect()
+        level.finish()
     }
 
     /// The input tree that `token` copies. The engine copies a group only
@@ -292,6 +314,61 @@ impl Flat {
             Some(tree) => tree.span(),
             None => malformed("a span handle that it was not given"),
         }
+    }
+}
+
+/// The contents of one group or run being rebuilt, or of the whole output.
+struct Level {
+    /// Trees not yet gathered into a stream.
+    trees: Vec<TokenTree>,
+    /// Streams that come before `trees`: repeated runs, and the trees
+    /// between them.
+    streams: Vec<TokenStream>,
+    /// The entry of the group or run.
+    head: usize,
+    /// The end of its entries.
+    end: usize,
+}
+
+impl Level {
+    fn new(head: usize, end: usize, size: u32) -> Level {
+        Level {
+            // Its entries bound its trees: the vector never grows.
+            trees: Vec::with_capacity(size as usize),
+            streams: Vec::new(),
+            head,
+            end,
+        }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(stream_of(trees));
+        }
+        self.streams.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return stream_of(self.trees);
+        }
+        if !self.trees.is_empty() {
+            let trees = std::mem::take(&mut self.trees);
+            self.streams.push(stream_of(trees));
+        }
+        // One call into the compiler for all of them.
+        self.streams.into_iter().collect()
+    }
+}
+
+/// A stream of one tree is one call into the compiler; a collected one costs
+/// a loop at opt-level 0 as well.
+fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {
+    if trees.len() == 1 {
+        TokenStream::from(trees.pop().expect("one tree"))
+    } else {
+        trees.into_iter().collect()
     }
 }
 

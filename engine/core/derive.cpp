@@ -74,6 +74,8 @@ bool validate(Derive* d) {
         if (t[i].text_len == 0) return malformed(d, i, "has empty text");
         if (t[i].text == nullptr) return malformed(d, i, "has no text");
         break;
+      case IOFWD_RUN:
+        return malformed(d, i, "is a run marker, which only an output holds");
       default:
         return malformed(d, i, "has an unknown kind");
     }

@@ -19,13 +19,14 @@ constexpr auto kPlusBound = IOFWD_FIXED_TOKENS("$0 : $1 + $2");
 constexpr auto kConstraint = IOFWD_FIXED_TOKENS("$0 = < $1 as $2 > :: $0");
 constexpr auto kConstrainedBound = IOFWD_FIXED_TOKENS("$0 : $1 < $2 >");
 constexpr auto kAlias = IOFWD_FIXED_TOKENS("type $0 = < $1 as $2 > :: $0 ;");
-// An arm is `E :: V` `(x) => <` T `as P > :: m (x, args) ,`: the part after
-// the wrapped type is the same for every variant, so it is written once per
-// method and copied.
-constexpr auto kArmMiddle = IOFWD_FIXED_TOKENS("(x) => <");
-constexpr auto kArmTail = IOFWD_FIXED_TOKENS("as $0 > :: $1 (x $2) ,");
-constexpr auto kPinnedArmTail =
-    IOFWD_FIXED_TOKENS("as $0 > :: $1 (:: core :: pin :: Pin :: new (x) $2) ,");
+// An arm is a head, `E :: V (x) => < T as P >`, which is the same in every
+// method, and a tail, `:: m (x, args) ,`, which is the same for every variant.
+// Both are written once and repeated as runs (IOFWD_RUN), which the host
+// builds once: most of an impl is arms, and a repeated run costs the compiler
+// one stream instead of a few dozen trees.
+constexpr auto kArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => < $2 as $3 >");
+constexpr auto kArmTail = IOFWD_FIXED_TOKENS(":: $0 (x $1) ,");
+constexpr auto kPinnedArmTail = IOFWD_FIXED_TOKENS(":: $0 (:: core :: pin :: Pin :: new (x) $1) ,");
 constexpr auto kPinnedScrutinee = IOFWD_FIXED_TOKENS(":: core :: pin :: Pin :: get_mut (self)");
 
 // A run built aside, in a buffer of its own, to be copied into the output
@@ -60,6 +61,12 @@ struct BoundedTypes {
   size_t mask = 0;
 };
 
+// Where an arm head's first occurrence is, to repeat it.
+struct WrittenRun {
+  size_t at;
+  uint32_t number;
+};
+
 struct EnumImpl {
   Derive* d;
   const EnumData& data;
@@ -68,6 +75,10 @@ struct EnumImpl {
   Scratch trait_path;  // the path with the trait's own arguments
   bool has_method;
   bool has_assoc_types;
+  // One per variant, once the first method has written them; null while it
+  // has not, or when there is only one method to share them.
+  WrittenRun* heads;
+  bool heads_written;
 };
 
 // Copies a run of the trait's own tokens, filling any holes.
@@ -323,23 +334,42 @@ void write_header(EnumImpl& impl) {
 // ---------------------------------------------------------------------------
 // The items
 
+void write_arm_head(EnumImpl& impl, uint32_t v) {
+  const Range holes[] = {tree_of(impl.data.ident), tree_of(impl.data.variant_ident(v)),
+                         impl.data.field_types()[v], impl.trait_path.run()};
+  buf_expand(impl.out, fixed::range(kArmHead), holes, 4);
+}
+
+// The arm head of variant `v`: repeated when an earlier method wrote it, else
+// written, as a run when later methods will repeat it.
+void push_arm_head(EnumImpl& impl, uint32_t v) {
+  TokenBuf* out = impl.out;
+  if (impl.heads == nullptr) {
+    write_arm_head(impl, v);
+  } else if (impl.heads_written) {
+    buf_run_repeat(out, impl.heads[v].at, impl.heads[v].number);
+  } else {
+    const size_t at = buf_run_open(out);
+    write_arm_head(impl, v);
+    impl.heads[v] = WrittenRun{at, buf_run_close(out, at)};
+  }
+}
+
 // Appends the method that forwards `method` to the active variant's value.
 void push_method(EnumImpl& impl, const TraitItem& method) {
   const EnumData& data = impl.data;
   TokenBuf* out = impl.out;
   const bool pinned = method.receiver == kPinned;
 
-  // `as P > :: m (x, a, b) ,`: the patterns of the inputs after the
-  // receiver, used verbatim as the forwarded call's arguments.
+  // `:: m (x, a, b) ,`: the patterns of the inputs after the receiver, used
+  // verbatim as the forwarded call's arguments.
   Scratch args = scratch_for(out);
   for (uint32_t i = 0; i < method.n_args; ++i) {
     buf_punct(&args.buf, ',', IOFWD_ALONE);
     buf_copy(&args.buf, method.args[i]);
   }
-  Scratch tail = scratch_for(out);
-  const Range holes[] = {impl.trait_path.run(), tree_of(method.ident), args.run()};
-  buf_expand(&tail.buf, pinned ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail), holes, 3);
-  release(out, &args);
+  const Range tail_holes[] = {tree_of(method.ident), args.run()};
+  const Range tail = pinned ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail);
 
   copy_spec(impl, method.attrs);
   copy_spec(impl, method.sig);
@@ -350,20 +380,22 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
   else
     buf_ident(out, "self");
   const size_t arms = buf_open(out, IOFWD_BRACE);
-  const Range middle = fixed::range(kArmMiddle);
-  const Range tail_run = tail.run();
-  const Range* types = data.field_types();
-  for (uint32_t i = 0; i < data.n_variants; ++i) {
-    buf_copy(out, tree_of(data.ident));
-    buf_op(out, "::");
-    buf_copy(out, tree_of(data.variant_ident(i)));
-    buf_copy(out, middle);
-    buf_copy(out, types[i]);
-    buf_copy(out, tail_run);
+  push_arm_head(impl, 0);
+  if (data.n_variants == 1) {
+    buf_expand(out, tail, tail_holes, 2);
+  } else {
+    const size_t tail_at = buf_run_open(out);
+    buf_expand(out, tail, tail_holes, 2);
+    const uint32_t tail_number = buf_run_close(out, tail_at);
+    for (uint32_t v = 1; v < data.n_variants; ++v) {
+      push_arm_head(impl, v);
+      buf_run_repeat(out, tail_at, tail_number);
+    }
   }
   buf_close(out, arms);
   buf_close(out, block);
-  release(out, &tail);
+  release(out, &args);
+  if (impl.heads != nullptr) impl.heads_written = true;
 }
 
 // `type N = <T0 as P>::N;`, naming the first variant's type's.
@@ -385,11 +417,18 @@ void append_items_from_trait(EnumImpl& impl) {
 }  // namespace
 
 void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
-  EnumImpl impl{d, data, trait, &d->out, scratch_for(&d->out), false, false};
+  EnumImpl impl{d, data, trait, &d->out, scratch_for(&d->out), false, false, nullptr, false};
+  uint32_t n_methods = 0;
   for (uint32_t i = 0; i < trait.n_items; ++i) {
-    if (trait.items[i].kind == kMethod) impl.has_method = true;
+    if (trait.items[i].kind == kMethod) ++n_methods;
     if (trait.items[i].kind == kAssocType) impl.has_assoc_types = true;
   }
+  impl.has_method = n_methods != 0;
+  // Without memory for the table the heads are written out in every method,
+  // and the derive reports the lack of memory.
+  if (n_methods > 1)
+    impl.heads =
+        static_cast<WrittenRun*>(arena_alloc(&d->arena, data.n_variants * sizeof(WrittenRun)));
   if (trait.n_supertrait_assoc_types != 0 && !is_empty(trait.first_supertrait))
     impl.has_assoc_types = true;
 
@@ -403,8 +442,8 @@ void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
     write_arguments(&impl.trait_path.buf, trait.generics->params, trait.generics->n_params);
 
   // Sized once for what the methods write, which is most of the impl: an arm
-  // per variant each, of about 20 entries of its own, the trait path and
-  // the arguments, around a copy of the variant's type. A large output then
+  // per variant each, of about 20 entries of its own and two run markers,
+  // the trait path and the arguments, around a copy of the variant's type. A large output then
   // grows no more, and touches each page of its memory once.
   size_t types = 0;
   for (uint32_t v = 0; v < data.n_variants; ++v)
@@ -416,7 +455,7 @@ void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
     estimate += 16 + static_cast<size_t>(item.sig.end - item.sig.begin) +
                 static_cast<size_t>(item.attrs.end - item.attrs.begin);
     if (item.kind == kMethod)
-      estimate += types + data.n_variants * (20 + path + 2 * static_cast<size_t>(item.n_args));
+      estimate += types + data.n_variants * (22 + path + 2 * static_cast<size_t>(item.n_args));
   }
   buf_reserve(&d->out, estimate);
 

@@ -174,6 +174,28 @@ void buf_close(TokenBuf* b, size_t at) {
   b->data[at].size = static_cast<uint32_t>(size);
 }
 
+size_t buf_run_open(TokenBuf* b) {
+  const size_t at = b->len;
+  if (Token* t = push_slot(b)) t->kind = IOFWD_RUN;
+  return at;
+}
+
+uint32_t buf_run_close(TokenBuf* b, size_t at) {
+  buf_close(b, at);
+  return b->failed ? 0 : ++b->runs;
+}
+
+void buf_run_repeat(TokenBuf* b, size_t at, uint32_t number) {
+  if (b->failed) return;
+  const size_t n = b->data[at].size;
+  Token* out = buf_reserve(b, n + 1);
+  if (out == nullptr) return;
+  // Reserving may have moved the buffer, so the run is found again by index.
+  std::memcpy(static_cast<void*>(out), b->data + at, (n + 1) * sizeof(Token));
+  out->source = number;
+  b->len += n + 1;
+}
+
 void buf_copy(TokenBuf* b, Range r) {
   const size_t n = static_cast<size_t>(r.end - r.begin);
   Token* out = buf_reserve(b, n);

@@ -119,6 +119,7 @@ struct TokenBuf {
   size_t cap = 0;
   bool failed = false;
   bool too_large = false;
+  uint32_t runs = 0;  // first occurrences of runs written so far
   // The host's array; a copied entry inside it is recorded as its index.
   const Token* input = nullptr;
   size_t input_len = 0;
@@ -135,6 +136,14 @@ void buf_op(TokenBuf* b, const char* op, uint32_t span = 0);
 // Opens a group; the entries written until buf_close(at) are its contents.
 size_t buf_open(TokenBuf* b, iofwd_delimiter d, uint32_t span = 0);
 void buf_close(TokenBuf* b, size_t at);
+// Runs (IOFWD_RUN): trees that the output holds more than once, marked so
+// that the host builds them once. buf_run_open starts a run's first
+// occurrence, whose contents are the entries written until
+// buf_run_close(at), which returns the run's number (0 after a failure).
+size_t buf_run_open(TokenBuf* b);
+uint32_t buf_run_close(TokenBuf* b, size_t at);
+// Appends run `number`, first written at `at`, again: marker and entries.
+void buf_run_repeat(TokenBuf* b, size_t at, uint32_t number);
 // Appends the trees of `r` unchanged; entries of the input become copies
 // (their `source` set), all others keep their `source`.
 void buf_copy(TokenBuf* b, Range r);

@@ -91,8 +91,11 @@ TEST(Abi, RejectsMalformedInputArrays) {
     const char* message;
   };
   const Malformed cases[] = {
-      {"unknown kind", [](HostArrays& h) { h.tokens[0].kind = 4; },
+      {"unknown kind", [](HostArrays& h) { h.tokens[0].kind = 5; },
        "io-forward: malformed input token array: entry 0 has an unknown kind"},
+      {"run marker", [](HostArrays& h) { h.tokens[0].kind = IOFWD_RUN; },
+       "io-forward: malformed input token array: entry 0 is a run marker, which only an output "
+       "holds"},
       {"unknown delimiter", [](HostArrays& h) { h.tokens[2].delimiter = 4; },
        "io-forward: malformed input token array: entry 2 has an unknown delimiter"},
       {"group past the end", [](HostArrays& h) { h.tokens[2].size = 8; },
@@ -370,6 +373,53 @@ TEST(Abi, SourcesNameTheCopiedInputEntriesAndOnlyThose) {
       }
     }
     EXPECT_GT(copies, 0u);
+  }
+}
+
+// What each method's arms share is written once and repeated as runs: the
+// head of each variant's arm (the same in every method) and the tail of each
+// method's arms (the same for every variant). A run with nothing to share is
+// not marked, since a host pays for building each run apart.
+TEST(Abi, RepeatsWhatTheArmsShareAsRuns) {
+  struct Case {
+    const char* name;
+    bool read;  // `Read`, or the one-method trait through the text entry point
+    const HostArrays* input;
+    size_t firsts;
+    size_t repeats;
+  };
+  const HostArrays two_variants = valid_enum();
+  HostArrays one_variant;
+  one_variant.ident("enum").ident("E").open_group(IOFWD_BRACE);
+  one_variant.ident("A").open_group(IOFWD_PARENTHESIS).ident("u8").close_group();
+  one_variant.close_group();
+  // `Read` has five methods: 2 heads and 5 tails, repeated in 4 more methods
+  // and for 1 more variant.
+  const Case cases[] = {
+      {"two variants, five methods", true, &two_variants, 2 + 5, 2 * 4 + 5 * 1},
+      {"two variants, one method", false, &two_variants, 1, 1},
+      {"one variant, five methods", true, &one_variant, 1, 4},
+      {"one variant, one method", false, &one_variant, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iofwd_output out{};
+    if (c.read)
+      iofwd_derive_read(c.input->data(), c.input->size(), &out);
+    else
+      iofwd_derive_trait(c.input->data(), c.input->size(), "Tr", 2, kTrait, std::strlen(kTrait),
+                         nullptr, nullptr, 0, &out);
+    ASSERT_EQ(out.abort_message, nullptr);
+    size_t firsts = 0, repeats = 0;
+    for (size_t i = 0; i < out.len; ++i) {
+      if (out.tokens[i].kind != IOFWD_RUN) continue;
+      ++(out.tokens[i].source == 0 ? firsts : repeats);
+    }
+    EXPECT_EQ(firsts, c.firsts);
+    EXPECT_EQ(repeats, c.repeats);
+    // Every repeat equals its run, and the copies name the input's entries.
+    Expansion e = testing::take_output(&out);
+    EXPECT_EQ(output_problem(e, *c.input), "") << text::print(e.stream);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "text/lexer.h"
+#include "text/output.h"
 #include "text/printer.h"
 #include "text/source_map.h"
 
@@ -68,16 +69,11 @@ inline Expansion take_output(iofwd_output* out) {
     e.aborted = true;
     e.abort.assign(out->abort_message, out->abort_message_len);
   }
-  for (size_t i = 0; i < out->len; ++i) {
-    const Token& t = out->tokens[i];
-    if (is_ident(t))
-      e.stream.push_ident(text::view(t), t.span);
-    else if (is_literal(t))
-      e.stream.push_literal(text::view(t), t.span);
-    else
-      e.stream.push_raw(t);
-    e.stream.at(i).source = t.source;
-  }
+  text::Result<text::TokenStream> read = text::read_output(out->tokens, out->len);
+  if (read)
+    e.stream = std::move(*read);
+  else
+    ADD_FAILURE() << "the output cannot be read: " << read.error().first().text;
   iofwd_output_free(out);
   return e;
 }

@@ -28,13 +28,22 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 2
+#define IOFWD_ABI_VERSION 3
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,
   IOFWD_IDENT = 1,
   IOFWD_PUNCT = 2,
-  IOFWD_LITERAL = 3
+  IOFWD_LITERAL = 3,
+  /* Output only: a marker before a run of whole trees that the output holds
+   * more than once, such as the part of a `match` arm that every variant
+   * shares. Like a group it is followed by the `size` entries of its
+   * contents, but it adds no tree: a host that ignores the marker and reads
+   * on gets the same stream. `source` is 0 on a run's first occurrence and
+   * k on a repeat of the k-th first occurrence in the output (counting from
+   * 1), whose entries the repeat's equal one for one; so a host may build a
+   * run once and reuse it. A run never holds a run. */
+  IOFWD_RUN = 4
 } iofwd_kind;
 
 typedef enum iofwd_delimiter {
@@ -63,12 +72,12 @@ typedef struct iofwd_token {
   /* The host's span handle. 0 is the call site, which every token that the
    * engine creates carries. */
   uint32_t span;
-  /* Groups: the number of entries after this one that belong to it. 0 for
-   * every other kind. */
+  /* Groups and runs: the number of entries after this one that belong to
+   * it. 0 for every other kind. */
   uint32_t size;
   /* Output only: 1 + the index of the input entry that this entry copies
    * unchanged (for a group: the group with all its contents), or 0 for an
-   * entry the engine made. Ignored in the input. */
+   * entry the engine made; for a run, see IOFWD_RUN. Ignored in the input. */
   uint32_t source;
   uint8_t kind;      /* iofwd_kind */
   uint8_t delimiter; /* groups: iofwd_delimiter */

@@ -6,6 +6,7 @@
 
 #include "cursor.h"
 #include "io_forward/abi.h"
+#include "text/output.h"
 #include "text/unicode.h"
 
 namespace iofwd::expand {
@@ -129,16 +130,27 @@ Expansion run_derive(const DeriveCall& call) {
   entry_point(call.trait)(call.input.tokens().data(), call.input.size(), &output);
 
   Expansion result;
+  auto panicked = [&](std::string message) {
+    result.errors.push_back(Diagnostic{"proc-macro derive panicked", call.path_start, call.path_end,
+                                       "message: " + std::move(message)});
+  };
   if (output.abort_message != nullptr) {
-    result.errors.push_back(
-        Diagnostic{"proc-macro derive panicked", call.path_start, call.path_end,
-                   "message: " + std::string(output.abort_message, output.abort_message_len)});
+    panicked(std::string(output.abort_message, output.abort_message_len));
     iofwd_output_free(&output);
     return result;
   }
-  // Compile errors are taken out; everything else is what the derive added,
-  // copied out of the output before it is freed.
-  Cursor c(output.tokens, output.tokens + output.len);
+  // Read out of the output before it is freed; the compiler's bridge would
+  // panic on an array it cannot walk, and so does this.
+  text::Result<text::TokenStream> read = text::read_output(output.tokens, output.len);
+  iofwd_output_free(&output);
+  if (!read) {
+    panicked("io-forward: the engine returned " + read.error().first().text);
+    return result;
+  }
+  // Compile errors are taken out; everything else is what the derive added.
+  const text::TokenStream& added = *read;
+  const Token* begin = added.tokens().data();
+  Cursor c(begin, begin + added.size());
   Cursor kept_from = c;
   while (!c.eof()) {
     Cursor before = c;
@@ -154,7 +166,6 @@ Expansion run_derive(const DeriveCall& call) {
     }
   }
   append_owned(result.tokens, kept_from.until(c));
-  iofwd_output_free(&output);
   return result;
 }
 
