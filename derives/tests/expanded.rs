@@ -14,7 +14,8 @@ mod support;
 use std::fs;
 use std::path::Path;
 use std::process::Command;
-use support::{assert_all_ok, blessing, crate_dir, diff, fixtures, rustc, rustc_with_proc_macro};
+use support::snapshot::rustc;
+use support::{assert_all_ok, blessing, crate_dir, diff, fixtures, rustc_with_proc_macro};
 
 /// `1.95` from `rustc 1.95.0 (…)`.
 fn rustc_release() -> Option<String> {

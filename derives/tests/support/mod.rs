@@ -16,9 +16,10 @@ use std::process::Command;
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
-mod snapshot;
-use snapshot::rustc_minor;
-pub use snapshot::{blessing, diff, rustc, BLESS_VAR};
+pub mod snapshot;
+pub use snapshot::{blessing, diff, BLESS_VAR};
+use snapshot::{compile_fixture, rustc_for_library, rustc_minor};
+pub use snapshot::{Compiled, Expect};
 
 /// The crate's directory; rustc runs there so that diagnostics name fixtures
 /// as `tests/ui/...`, the same on every machine.
@@ -155,43 +156,16 @@ fn parse_json_string(text: &str) -> Option<(String, usize)> {
     None
 }
 
-/// How a fixture is compiled and what it must produce.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
-pub enum Expect {
-    /// rustc must reject the file; its diagnostics are compared with the
-    /// `.stderr` file beside it.
-    Fail,
-    /// rustc must accept the file with `-D warnings` and print nothing.
-    Pass,
-}
-
-pub struct Compiled {
-    pub success: bool,
-    pub stderr: String,
-    /// What a proc macro printed; rustc itself prints nothing there.
-    pub stdout: String,
-}
-
 /// rustc in the crate directory, set to compile a 2021 library crate
 /// against the proc macro and to print without colour; the caller adds the
 /// file and what else it needs.
 pub fn rustc_with_proc_macro() -> Command {
-    let mut cmd = Command::new(rustc());
-    cmd.current_dir(crate_dir())
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--color",
-            "never",
-        ])
-        .arg("--extern")
-        .arg(format!(
-            "{}={}",
-            extern_name(),
-            proc_macro_artifact().display()
-        ));
+    let mut cmd = rustc_for_library(&crate_dir());
+    cmd.arg("--extern").arg(format!(
+        "{}={}",
+        extern_name(),
+        proc_macro_artifact().display()
+    ));
     cmd
 }
 
@@ -199,41 +173,12 @@ pub fn rustc_with_proc_macro() -> Command {
 /// given relative to the crate directory where possible so that it prints
 /// without any machine-specific prefix.
 pub fn compile(file: &Path, expect: Expect) -> Compiled {
-    let name = file
-        .file_stem()
-        .unwrap()
-        .to_string_lossy()
-        .replace(|c: char| !c.is_ascii_alphanumeric(), "_");
-    let out_dir = scratch_dir()
-        .join("out")
-        .join(if expect == Expect::Pass {
-            "pass"
-        } else {
-            "fail"
-        })
-        .join(&name);
-    fs::create_dir_all(&out_dir).unwrap();
-    let mut cmd = rustc_with_proc_macro();
-    cmd.arg("--crate-name")
-        .arg(&name)
-        // Metadata is enough: it runs every check that `cargo check` runs.
-        .arg("--emit=metadata")
-        .arg("--out-dir")
-        .arg(&out_dir);
-    if expect == Expect::Pass {
-        cmd.args(["-D", "warnings"]);
-    }
-    // Fixtures define items only to derive on them; that they are never used
-    // is not what the tests are about.
-    cmd.args(["-A", "dead_code"]).arg(file);
-    let output = cmd
-        .output()
-        .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc().display(), e));
-    Compiled {
-        success: output.status.success(),
-        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
-        stdout: String::from_utf8_lossy(&output.stdout).into_owned(),
-    }
+    let out_root = scratch_dir().join("out").join(if expect == Expect::Pass {
+        "pass"
+    } else {
+        "fail"
+    });
+    compile_fixture(rustc_with_proc_macro(), file, &out_root, expect)
 }
 
 /// rustc's output made comparable across machines and runs.

@@ -25,6 +25,71 @@ pub fn rustc() -> PathBuf {
     PathBuf::from("rustc")
 }
 
+/// How a fixture is compiled and what it must produce.
+#[derive(Clone, Copy, PartialEq, Eq, Debug)]
+pub enum Expect {
+    /// rustc must reject the file; its diagnostics are compared with the
+    /// `.stderr` file beside it.
+    Fail,
+    /// rustc must accept the file with `-D warnings` and print nothing.
+    Pass,
+}
+
+pub struct Compiled {
+    pub success: bool,
+    pub stderr: String,
+    /// What a proc macro printed; rustc itself prints nothing there.
+    pub stdout: String,
+}
+
+/// rustc in `dir`, set to compile a 2021 library crate and to print without
+/// colour; the caller adds the crates it links.
+pub fn rustc_for_library(dir: &Path) -> Command {
+    let mut cmd = Command::new(rustc());
+    cmd.current_dir(dir).args([
+        "--edition",
+        "2021",
+        "--crate-type",
+        "lib",
+        "--color",
+        "never",
+    ]);
+    cmd
+}
+
+/// Compiles `file` with `cmd` under the crate name that the file's name
+/// gives, to metadata in a directory of that name under `out_root`, with
+/// warnings as errors when it must pass.
+pub fn compile_fixture(mut cmd: Command, file: &Path, out_root: &Path, expect: Expect) -> Compiled {
+    let name = file
+        .file_stem()
+        .unwrap()
+        .to_string_lossy()
+        .replace(|c: char| !c.is_ascii_alphanumeric(), "_");
+    let out_dir = out_root.join(&name);
+    fs::create_dir_all(&out_dir).unwrap();
+    cmd.arg("--crate-name")
+        .arg(&name)
+        // Metadata is enough: it runs every check that `cargo check` runs.
+        .arg("--emit=metadata")
+        .arg("--out-dir")
+        .arg(&out_dir);
+    if expect == Expect::Pass {
+        cmd.args(["-D", "warnings"]);
+    }
+    // Fixtures define items only to derive on them; that they are never used
+    // is not what the tests are about.
+    cmd.args(["-A", "dead_code"]).arg(file);
+    let output = cmd
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc().display(), e));
+    Compiled {
+        success: output.status.success(),
+        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
+        stdout: String::from_utf8_lossy(&output.stdout).into_owned(),
+    }
+}
+
 /// The minor version of the running rustc (`63` for 1.63.0).
 pub fn rustc_minor() -> u32 {
     let output = Command::new(rustc()).arg("--version").output();

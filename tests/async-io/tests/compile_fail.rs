@@ -25,11 +25,12 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::Command;
 
 #[path = "../../../derives/tests/support/snapshot.rs"]
 mod snapshot;
-use snapshot::{blessing, diff, rustc, rustc_minor, BLESS_VAR};
+use snapshot::{
+    blessing, compile_fixture, diff, rustc_for_library, rustc_minor, Compiled, Expect, BLESS_VAR,
+};
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
 /// where it words a diagnostic differently.
@@ -91,60 +92,16 @@ fn externs(source: &str) -> Vec<(String, String)> {
         .collect()
 }
 
-#[derive(Clone, Copy, PartialEq, Eq)]
-enum Expect {
-    Fail,
-    Pass,
-}
-
-struct Compiled {
-    success: bool,
-    stderr: String,
-    stdout: String,
-}
-
 fn compile(file: &Path, expect: Expect) -> Compiled {
     let source = fs::read_to_string(crate_dir().join(file)).unwrap();
-    let name = file
-        .file_stem()
-        .unwrap()
-        .to_string_lossy()
-        .replace(|c: char| !c.is_ascii_alphanumeric(), "_");
-    let out_dir = scratch_dir().join(&name);
-    fs::create_dir_all(&out_dir).unwrap();
-    let mut cmd = Command::new(rustc());
-    cmd.current_dir(crate_dir())
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "lib",
-            "--color",
-            "never",
-        ])
-        .arg("--crate-name")
-        .arg(&name)
-        .arg("--emit=metadata")
-        .arg("--out-dir")
-        .arg(&out_dir)
-        .arg("-L")
+    let mut cmd = rustc_for_library(&crate_dir());
+    cmd.arg("-L")
         .arg(format!("dependency={}", deps_dir().display()));
     for (alias, krate) in externs(&source) {
         cmd.arg("--extern")
             .arg(format!("{}={}", alias, artifact(&krate).display()));
     }
-    if expect == Expect::Pass {
-        cmd.args(["-D", "warnings"]);
-    }
-    cmd.args(["-A", "dead_code"]).arg(file);
-    let output = cmd
-        .output()
-        .unwrap_or_else(|e| panic!("cannot run {}: {}", rustc().display(), e));
-    Compiled {
-        success: output.status.success(),
-        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
-        stdout: String::from_utf8_lossy(&output.stdout).into_owned(),
-    }
+    compile_fixture(cmd, file, &scratch_dir(), expect)
 }
 
 fn normalize(stderr: &str) -> String {
