@@ -341,11 +341,16 @@ impl Level {
         }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
+    /// Gathers the loose trees into a stream of their own.
+    fn gather_trees(&mut self) {
         if !self.trees.is_empty() {
             let trees = std::mem::take(&mut self.trees);
             self.streams.push(stream_of(trees));
         }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        self.gather_trees();
         self.streams.push(stream);
     }
 
@@ -353,10 +358,7 @@ impl Level {
         if self.streams.is_empty() {
             return stream_of(self.trees);
         }
-        if !self.trees.is_empty() {
-            let trees = std::mem::take(&mut self.trees);
-            self.streams.push(stream_of(trees));
-        }
+        self.gather_trees();
         // One call into the compiler for all of them.
         self.streams.into_iter().collect()
     }

@@ -443,8 +443,9 @@ void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
 
   // Sized once for what the methods write, which is most of the impl: an arm
   // per variant each, of about 20 entries of its own and two run markers,
-  // the trait path and the arguments, around a copy of the variant's type. A large output then
-  // grows no more, and touches each page of its memory once.
+  // the trait path and the arguments, around a copy of the variant's type.
+  // A large output then grows no more, and touches each page of its memory
+  // once.
   size_t types = 0;
   for (uint32_t v = 0; v < data.n_variants; ++v)
     types += static_cast<size_t>(data.types[v].end - data.types[v].begin);
