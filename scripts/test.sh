@@ -49,8 +49,10 @@ cargo package -p io-forward --offline --allow-dirty --quiet
 # with the host's variables over broken ones, and cross-built for Windows;
 # the setups that must fail saying why (no compiler, a broken one, C++14, a
 # sanitizer, a compile error, a library rustc could not load); and the MSVC
-# command lines through clang-cl. Each build compiles the engine afresh in a
-# target directory of its own under target/tmp: about 20 s on 2 cores.
+# command lines through clang-cl; and the derive crate and tests/trait-derives
+# at -j1 and -j2, where the engine's sources share unity units. Each build
+# compiles the engine afresh in a target directory of its own under
+# target/tmp: about 20 s on 2 cores.
 cargo test -p io-forward --locked --test build_matrix -- --ignored
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.

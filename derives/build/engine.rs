@@ -1159,10 +1159,17 @@ iofwd_cplusplus __cplusplus
     /// when there are no more sources than that. Every source parses the
     /// same standard headers, which costs more than most of them compile to,
     /// so fewer units make a build on few cores faster, while one unit per
-    /// thread keeps all cores busy. Sources sharing a unit share its
-    /// anonymous namespace: two
-    /// files may not define the same internal name (the whole engine in one
-    /// unit compiles).
+    /// thread keeps all cores busy.
+    ///
+    /// Sources sharing a unit share its anonymous namespaces, and which
+    /// sources share one depends on the job count. So the files of a library
+    /// keep their internal names apart, and a unit includes its sources in
+    /// the order they were found: every unit formed here is then a part, in
+    /// the same order, of the whole library as one unit. The CMake build
+    /// compiles exactly that (engine/CMakeLists.txt, `iofwd_unity_core` and
+    /// `iofwd_unity_text`), so a clash fails every developer's build rather
+    /// than only a cargo build at one or two jobs. Units that never group
+    /// (one per file) would cost the clean build that a unity build saves.
     fn units(
         obj_dir: &Path,
         sources: &[Job],

@@ -519,6 +519,64 @@ fn broken_setups_fail_in_the_build_script_with_a_reason() {
     run_all(&cases);
 }
 
+/// The engine at one and at two jobs, where the build script puts several
+/// sources into one unity translation unit (see `units` in
+/// derives/build/engine.rs): the derive crate, and tests/trait-derives,
+/// which compiles the text tools beside the core. Each is a real
+/// `cargo build -j N` in a target directory of its own, so that a clash of
+/// internal names fails here on any machine, not only on one with few cores.
+#[test]
+#[ignore = "builds the engine four times; run by scripts/test.sh"]
+fn the_engine_builds_at_one_and_two_jobs() {
+    let workspace = derive_crate().join("..");
+    let builds = [
+        ("io-forward", 1),
+        ("io-forward", 2),
+        ("io-forward-trait-derives", 1),
+        ("io-forward-trait-derives", 2),
+    ];
+    let faults = Mutex::new(Vec::new());
+    std::thread::scope(|scope| {
+        for (package, jobs) in builds {
+            let workspace = &workspace;
+            let faults = &faults;
+            scope.spawn(move || {
+                let target_dir = scratch().join(format!("jobs-{}-{}", package, jobs));
+                let _ = fs::remove_dir_all(&target_dir);
+                let mut command = Command::new(cargo());
+                command
+                    .arg("build")
+                    .arg("--offline")
+                    .arg("--locked")
+                    .arg("-p")
+                    .arg(package)
+                    .arg("-j")
+                    .arg(jobs.to_string())
+                    .arg("--manifest-path")
+                    .arg(workspace.join("Cargo.toml"))
+                    .arg("--target-dir")
+                    .arg(&target_dir);
+                for (name, _) in std::env::vars_os() {
+                    if is_build_variable(&name.to_string_lossy()) {
+                        command.env_remove(&name);
+                    }
+                }
+                let out = command.output().expect("cargo runs");
+                if !out.status.success() {
+                    faults.lock().unwrap().push(format!(
+                        "{} at -j{}:\n{}",
+                        package,
+                        jobs,
+                        String::from_utf8_lossy(&out.stderr)
+                    ));
+                }
+            });
+        }
+    });
+    let faults = faults.into_inner().unwrap();
+    assert!(faults.is_empty(), "\n{}", faults.join("\n\n"));
+}
+
 /// A library that rustc could not load is refused by the build script's
 /// link check, with the reason: C++ compiled against one C++ library and
 /// linked with the other, or instrumented for a sanitizer. The engine itself

@@ -307,7 +307,7 @@ bool parse_macro_body(Parser* p) {
   return true;
 }
 
-bool parse_expr(Parser* p, Ctx& ctx, Restrict r, Lead lead = Lead::Fresh);
+bool parse_expr_in(Parser* p, Ctx& ctx, Restrict r, Lead lead = Lead::Fresh);
 bool parse_binary(Parser* p, Ctx& ctx, Restrict r, Lead lead, int min_level);
 bool parse_block(Parser* p, Ctx& ctx);
 bool parse_pat_top(Parser* p, Ctx& ctx, bool leading_bar);
@@ -396,10 +396,10 @@ bool parse_cast_type(Parser* p, Ctx& ctx) {
 // Expressions.
 
 // expr_list: ( attr* expr ( `,` attr* expr )* `,`? )?  — the whole level.
-bool parse_expr_list(Parser* in, Ctx& ctx) {
+bool parse_expr_list_in(Parser* in, Ctx& ctx) {
   while (!at_end(*in)) {
     skip_outer_attributes(in);
-    if (!parse_expr(in, ctx, Restrict{})) return false;
+    if (!parse_expr_in(in, ctx, Restrict{})) return false;
     if (at_end(*in)) break;
     if (!peek_punct(*in, ',')) return fail_expected(in, "`,`");
     bump(in);
@@ -417,13 +417,13 @@ bool parse_group(Parser* p, F body) {
 
 // call_args: `(` expr_list `)`
 bool parse_call_args(Parser* p, Ctx& ctx) {
-  return parse_group(p, [&](Parser* in) { return parse_expr_list(in, ctx); });
+  return parse_group(p, [&](Parser* in) { return parse_expr_list_in(in, ctx); });
 }
 
 // index: `[` expr `]`
 bool parse_index(Parser* p, Ctx& ctx) {
   return parse_group(p, [&](Parser* in) {
-    if (!parse_expr(in, ctx, Restrict{})) return false;
+    if (!parse_expr_in(in, ctx, Restrict{})) return false;
     if (!at_end(*in)) return fail_expected(in, "`]`");
     return true;
   });
@@ -434,17 +434,17 @@ bool parse_array(Parser* p, Ctx& ctx) {
   return parse_group(p, [&](Parser* in) {
     if (at_end(*in)) return true;
     skip_outer_attributes(in);
-    if (!parse_expr(in, ctx, Restrict{})) return false;
+    if (!parse_expr_in(in, ctx, Restrict{})) return false;
     if (peek_punct(*in, ';')) {
       bump(in);
-      if (!parse_expr(in, ctx, Restrict{})) return false;
+      if (!parse_expr_in(in, ctx, Restrict{})) return false;
       if (!at_end(*in)) return fail_expected(in, "`]`");
       return true;
     }
     if (at_end(*in)) return true;
     if (!peek_punct(*in, ',')) return fail_expected(in, "`,` or `;`");
     bump(in);
-    return parse_expr_list(in, ctx);
+    return parse_expr_list_in(in, ctx);
   });
 }
 
@@ -456,14 +456,14 @@ bool parse_struct_fields(Parser* p, Ctx& ctx) {
       skip_outer_attributes(in);
       if (peek_op(*in, "..")) {
         bump_n(in, 2);
-        if (!parse_expr(in, ctx, Restrict{})) return false;
+        if (!parse_expr_in(in, ctx, Restrict{})) return false;
         if (peek_punct(*in, ',')) return fail_here(in, "cannot use a comma after the base struct");
         if (!at_end(*in)) return fail_expected(in, "`}`");
         return true;
       }
       if (peek_field_name_colon(*in)) {
         bump_n(in, 2);
-        if (!parse_expr(in, ctx, Restrict{})) return false;
+        if (!parse_expr_in(in, ctx, Restrict{})) return false;
       } else if (!at_end(*in) && is_plain_ident(*in->pos)) {
         bump(in);
       } else {
@@ -488,7 +488,7 @@ bool parse_cond(Parser* p, Ctx& ctx) {
   Restrict r;
   r.no_struct = true;
   r.allow_let = true;
-  return parse_expr(p, ctx, r);
+  return parse_expr_in(p, ctx, r);
 }
 
 // if: `if` cond block ( `else` ( block | if ) )?
@@ -511,7 +511,7 @@ bool parse_match(Parser* p, Ctx& ctx) {
   bump(p);
   Restrict scrutinee;
   scrutinee.no_struct = true;
-  if (!parse_expr(p, ctx, scrutinee)) return false;
+  if (!parse_expr_in(p, ctx, scrutinee)) return false;
   if (!peek_group(*p, IOFWD_BRACE)) return fail_expected(p, "`{`");
   return parse_group(p, [&](Parser* in) {
     skip_inner_attributes(in);
@@ -520,7 +520,7 @@ bool parse_match(Parser* p, Ctx& ctx) {
       if (!parse_pat_top(in, ctx, true)) return false;
       if (peek_ident(*in, "if")) {
         bump(in);
-        if (!parse_expr(in, ctx, Restrict{})) return false;
+        if (!parse_expr_in(in, ctx, Restrict{})) return false;
       }
       if (!peek_op(*in, "=>")) return fail_expected(in, "`=>`");
       bump_n(in, 2);
@@ -565,7 +565,7 @@ bool parse_closure_rest(Parser* p, Ctx& ctx, Restrict r) {
     if (!parse_type(p, &ty)) return false;
     return expect_block(p, ctx);
   }
-  return parse_expr(p, ctx, without_let(r));
+  return parse_expr_in(p, ctx, without_let(r));
 }
 
 // labeled: lifetime `:` ( loop | while | for | block )
@@ -597,7 +597,7 @@ bool parse_loop_like(Parser* p, Ctx& ctx) {
   bump(p);
   Restrict iter;
   iter.no_struct = true;
-  if (!parse_expr(p, ctx, iter)) return false;
+  if (!parse_expr_in(p, ctx, iter)) return false;
   return expect_block(p, ctx);
 }
 
@@ -627,7 +627,7 @@ bool parse_primary(Parser* p, Ctx& ctx, Restrict r) {
         case IOFWD_NONE:
           // An invisible group from a macro's `$e:expr` holds one expression.
           return parse_group(p, [&](Parser* in) {
-            if (!parse_expr(in, ctx, Restrict{})) return false;
+            if (!parse_expr_in(in, ctx, Restrict{})) return false;
             if (!at_end(*in)) return fail_expected(in, "end of the expression");
             return true;
           });
@@ -666,7 +666,7 @@ bool parse_primary(Parser* p, Ctx& ctx, Restrict r) {
         bump(p);
         if (w != "return" && peek_lifetime(*p)) bump_n(p, 2);
         if (w != "continue" && can_begin_expr(*p, without_let(r))) {
-          return parse_expr(p, ctx, without_let(r));
+          return parse_expr_in(p, ctx, without_let(r));
         }
         return true;
       }
@@ -829,7 +829,7 @@ bool parse_range(Parser* p, Ctx& ctx, Restrict r, Lead lead) {
 // expr: range ( assign_op range )*
 // assign_op: `=` `+=` `-=` `*=` `/=` `%=` `^=` `&=` `|=` `<<=` `>>=`
 // Assignment is right-associative, which validation alone cannot observe.
-bool parse_expr(Parser* p, Ctx& ctx, Restrict r, Lead lead) {
+bool parse_expr_in(Parser* p, Ctx& ctx, Restrict r, Lead lead) {
   if (!parse_range(p, ctx, r, lead)) return false;
   while (const size_t w = peek_assign_op(*p)) {
     bump_n(p, w);
@@ -877,13 +877,13 @@ bool parse_stmt_expr(Parser* p, Ctx& ctx, bool* complete) {
   DepthGuard guard(ctx);
   if (guard.too_deep()) return fail_here(p, "expression nested too deeply");
   *complete = false;
-  if (!peek_block_like(*p)) return parse_expr(p, ctx, Restrict{});
+  if (!peek_block_like(*p)) return parse_expr_in(p, ctx, Restrict{});
   if (!parse_primary(p, ctx, Restrict{})) return false;
   if (!peek_punct(*p, '?') && !peek_dot(*p)) {
     *complete = true;
     return true;
   }
-  return parse_expr(p, ctx, Restrict{}, Lead::Parsed);
+  return parse_expr_in(p, ctx, Restrict{}, Lead::Parsed);
 }
 
 // Whether an item starts here (after attributes): items inside a block are
@@ -956,7 +956,7 @@ bool parse_let_stmt(Parser* p, Ctx& ctx) {
   }
   if (peek_eq(*p)) {
     bump(p);
-    if (!parse_expr(p, ctx, Restrict{})) return false;
+    if (!parse_expr_in(p, ctx, Restrict{})) return false;
     if (peek_ident(*p, "else")) {
       bump(p);
       if (!expect_block(p, ctx)) return false;
@@ -1170,7 +1170,7 @@ bool parse_pat_top(Parser* p, Ctx& ctx, bool leading_bar) {
 
 bool parse_expr(Parser* p) {
   Ctx ctx;
-  if (!parse_expr(p, ctx, Restrict{})) return false;
+  if (!parse_expr_in(p, ctx, Restrict{})) return false;
   if (!at_end(*p) && !peek_punct(*p, ',') && !peek_punct(*p, ';') && !peek_op(*p, "=>")) {
     return fail_expected(p, "an operator, `,`, `;` or `=>`");
   }
@@ -1179,7 +1179,7 @@ bool parse_expr(Parser* p) {
 
 bool parse_expr_list(Parser* p) {
   Ctx ctx;
-  return parse_expr_list(p, ctx);
+  return parse_expr_list_in(p, ctx);
 }
 
 bool parse_pat(Parser* p) {
