@@ -47,6 +47,7 @@ cargo package -p io-forward --offline --allow-dirty --quiet
 # (derives/tests/build_matrix.rs, left out of the plain cargo test): a crate
 # using the derives built and tested with g++, clang++, libc++ and ccache,
 # with the host's variables over broken ones, and cross-built for Windows;
+# copies at 0.1.0 and 0.2.0 deriving in one program;
 # the setups that must fail saying why (no compiler, a broken one, C++14, a
 # sanitizer, a compile error, a library rustc could not load); and the MSVC
 # command lines through clang-cl; and the derive crate and tests/trait-derives

@@ -3,7 +3,8 @@
 //! proc macro and runs its test, with the compiler, flags and C++ library
 //! chosen by the environment; and the setups that cannot work must fail in
 //! the build script, saying why, never as rustc's "can't find crate". Then
-//! the MSVC command lines, through clang-cl.
+//! the MSVC command lines, through clang-cl, and two versions of the crate
+//! in one program.
 //!
 //! Each build compiles the engine from scratch in a target directory of its
 //! own, which takes a while, so these are left out of a plain `cargo test`:
@@ -881,4 +882,115 @@ fn llvm_lib() -> PathBuf {
     found
         .pop()
         .expect("llvm-lib, on PATH or in /usr/lib/llvm-*/bin")
+}
+
+/// Copies `from` into `to`, following symlinks (the crate's `engine` is one).
+fn copy_tree(from: &Path, to: &Path) {
+    fs::create_dir_all(to).unwrap();
+    for entry in fs::read_dir(from).unwrap().flatten() {
+        let path = entry.path();
+        let target = to.join(entry.file_name());
+        if path.is_dir() {
+            copy_tree(&path, &target);
+        } else {
+            fs::copy(&path, &target).unwrap();
+        }
+    }
+}
+
+/// A copy of the derive crate, as its package holds it, at another version.
+fn derive_crate_at(dir: &Path, version: &str) {
+    let _ = fs::remove_dir_all(dir);
+    let root = derive_crate();
+    for part in ["build", "src", "engine/core", "engine/include"] {
+        copy_tree(&root.join(part), &dir.join(part));
+    }
+    fs::copy(root.join("build.rs"), dir.join("build.rs")).unwrap();
+    let manifest = fs::read_to_string(root.join("Cargo.toml")).unwrap();
+    let line = manifest
+        .lines()
+        .find(|l| l.starts_with("version = "))
+        .expect("a version line");
+    let manifest = manifest.replacen(line, &format!("version = \"{}\"", version), 1);
+    // The copy has no README beside it, which a build does not need.
+    let manifest = manifest.replacen("readme = \"../README.md\"\n", "", 1);
+    fs::write(dir.join("Cargo.toml"), manifest).unwrap();
+}
+
+const TWO_VERSIONS_MAIN: &str = r#"use std::io::{Cursor, Read, Write};
+
+#[derive(old::Read, old::Write)]
+enum Old {
+    Memory(Cursor<Vec<u8>>),
+}
+
+#[derive(new::Read, new::Write)]
+enum New {
+    Memory(Cursor<Vec<u8>>),
+}
+
+fn main() {
+    let mut old = Old::Memory(Cursor::new(Vec::new()));
+    old.write_all(b"from 0.1").unwrap();
+    let mut new = New::Memory(Cursor::new(b"from 0.2".to_vec()));
+    let mut text = String::new();
+    new.read_to_string(&mut text).unwrap();
+    let Old::Memory(written) = old;
+    let mut back = String::new();
+    Old::Memory(Cursor::new(written.into_inner())).read_to_string(&mut back).unwrap();
+    println!("{} and {}", back, text);
+}
+"#;
+
+/// Two major versions of the crate in one dependency graph, as a large
+/// project gets them through two of its dependencies: each proc macro is a
+/// library of its own, and nothing in either may claim to be the only copy
+/// (a `links` key would make cargo refuse the graph).
+#[test]
+#[ignore = "builds the engine twice; run by scripts/test.sh"]
+fn two_versions_in_one_graph_build_and_run() {
+    let dir = scratch().join("two-versions");
+    let _ = fs::remove_dir_all(&dir);
+    derive_crate_at(&dir.join("io-forward-0.1"), "0.1.0");
+    derive_crate_at(&dir.join("io-forward-0.2"), "0.2.0");
+    let program = dir.join("program");
+    fs::create_dir_all(program.join("src")).unwrap();
+    fs::write(
+        program.join("Cargo.toml"),
+        "[package]\nname = \"iofwd-two-versions\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\n\
+         [dependencies]\n\
+         old = { package = \"io-forward\", version = \"0.1\", path = \"../io-forward-0.1\" }\n\
+         new = { package = \"io-forward\", version = \"0.2\", path = \"../io-forward-0.2\" }\n\n\
+         [workspace]\n",
+    )
+    .unwrap();
+    fs::write(program.join("src/main.rs"), TWO_VERSIONS_MAIN).unwrap();
+    let mut command = Command::new(cargo());
+    command
+        .arg("run")
+        .arg("--offline")
+        .arg("--manifest-path")
+        .arg(program.join("Cargo.toml"))
+        .arg("--target-dir")
+        .arg(program.join("target"));
+    for (name, _) in std::env::vars_os() {
+        if is_build_variable(&name.to_string_lossy()) {
+            command.env_remove(&name);
+        }
+    }
+    let out = command.output().expect("cargo runs");
+    let said = String::from_utf8_lossy(&out.stderr);
+    assert!(out.status.success(), "{}", said);
+    assert_eq!(
+        String::from_utf8_lossy(&out.stdout),
+        "from 0.1 and from 0.2\n"
+    );
+    // Both versions were compiled, each into a proc macro of its own.
+    for version in ["v0.1.0", "v0.2.0"] {
+        assert!(
+            said.contains(&format!("Compiling io-forward {}", version)),
+            "{}",
+            said
+        );
+    }
 }
