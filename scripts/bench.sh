@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
+iofwd_test_tools
 
 # What only the benchmarks need: Google Benchmark, Python, perf (instruction
 # counts; without it, or where the kernel does not let it count, the tables

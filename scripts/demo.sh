@@ -5,9 +5,15 @@
 # files and seeking, and standard input. Each run's output is checked against
 # what independent tools (cat -n, wc, tail -c, zlib's crc32 through python3 or
 # gzip) say about the same bytes.
+#
+# It needs cargo and a C++ compiler and nothing else that POSIX systems lack
+# (files are compared by cksum, which every one has); where one of the two is
+# missing it installs it with apt, or says what to install where there is no
+# apt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
+iofwd_demo_tools
 
 echo "== building iocat"
 cargo build --locked -p iocat
@@ -36,6 +42,10 @@ check() { # check WHAT EXPECTED ACTUAL
     failures=$((failures + 1))
   fi
 }
+# wc's counts without the padding some systems' wc puts before them.
+count() { # count -l|-c FILE
+  echo $(($(wc "$1" <"$2")))
+}
 summary_of() { # summary_of LINES BYTES FILE: the counts part of iocat's summary
   echo "$1 lines, $2 bytes, crc32 $(crc32 "$3")"
 }
@@ -46,9 +56,9 @@ echo "== 1. no arguments: the built-in text, numbered (summary on stderr)"
 cat "$work/out1" "$work/err1"
 # The same bytes as the program's source file, checked with other tools.
 text=examples/iocat/src/default.txt
-check "output equals cat -n of $text" "$(cat -n "$text" | md5sum)" "$(md5sum <"$work/out1")"
+check "output equals cat -n of $text" "$(cat -n "$text" | cksum)" "$(cksum <"$work/out1")"
 check "summary agrees with wc and crc32" \
-  "iocat: built-in text: $(summary_of "$(wc -l <"$text")" "$(wc -c <"$text")" "$text") (from byte 0 of $(wc -c <"$text"))" \
+  "iocat: built-in text: $(summary_of "$(count -l "$text")" "$(count -c "$text")" "$text") (from byte 0 of $(count -c "$text"))" \
   "$(cat "$work/err1")"
 
 echo
@@ -60,9 +70,9 @@ input="$work/input.txt"
 } >"$input"
 "$iocat" "$input" -o "$work/a.txt" -o "$work/b.txt" 2>"$work/err2"
 cat "$work/err2"
-check "a.txt equals cat -n" "$(cat -n "$input" | md5sum)" "$(md5sum <"$work/a.txt")"
-check "b.txt equals a.txt" "$(md5sum <"$work/a.txt")" "$(md5sum <"$work/b.txt")"
-size="$(wc -c <"$input")"
+check "a.txt equals cat -n" "$(cat -n "$input" | cksum)" "$(cksum <"$work/a.txt")"
+check "b.txt equals a.txt" "$(cksum <"$work/a.txt")" "$(cksum <"$work/b.txt")"
+size="$(count -c "$input")"
 check "summary" \
   "iocat: $input: $(summary_of 41 "$size" "$input") (from byte 0 of $size)" "$(cat "$work/err2")"
 "$iocat" "$input" --plain --last 120 >"$work/last" 2>"$work/err3"
@@ -70,7 +80,7 @@ cat "$work/last"
 echo
 cat "$work/err3"
 tail -c 120 "$input" >"$work/tail"
-check "--last 120 equals tail -c 120" "$(md5sum <"$work/tail")" "$(md5sum <"$work/last")"
+check "--last 120 equals tail -c 120" "$(cksum <"$work/tail")" "$(cksum <"$work/last")"
 check "summary starts at the seeked byte" \
   "iocat: $input: $(summary_of 4 120 "$work/tail") (from byte $((size - 120)) of $size)" \
   "$(cat "$work/err3")"

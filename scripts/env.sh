@@ -1,11 +1,16 @@
 # shellcheck shell=bash
-# Sourced by the other scripts: makes sure the tools the build and the tests
-# need are there, installing what is missing. Only this file installs anything.
+# Sourced by the other scripts: finds the tools a script needs and installs
+# what is missing, with Debian's apt where there is one. Installing goes
+# through iofwd_apt_install, which this file's two sets below use and
+# bench.sh also uses for what only the benchmarks need.
 #
-# Tools: cargo and rustc (the toolchain under ~/.cargo when it is installed,
-# and Debian's at /usr/bin), cmake, a C++ compiler, GoogleTest,
-# valgrind, python3 for the fuzz seeds, the sources of tokio and
-# futures for the async tests, and the other toolchains of the build tests.
+# - iofwd_demo_tools: what the main job (demo.sh) uses: cargo and rustc,
+#   and a C++ compiler for the build script. Nothing else, on any system.
+# - iofwd_test_tools: the test command's whole toolchain matrix, which is
+#   Debian's packages: cmake, a C++ compiler, GoogleTest, valgrind,
+#   python3 for the fuzz seeds, the sources of tokio and
+#   futures for the async tests, the other toolchains of the build tests,
+#   and Debian's own cargo and rustc as the oldest supported Rust.
 
 # The current toolchain comes first whenever it is installed, also when
 # Debian's older cargo is already on PATH: the lints and some checks need it.
@@ -24,40 +29,93 @@ iofwd_apt_install() {
   fi
 }
 
-iofwd_missing=()
-# The librust-*-dev packages are crate sources, not libraries: the async
-# test crate (tests/async-io) builds offline against them as a directory
-# source. It depends on tokio, futures-io and futures; futures-util and the
-# rest come with those as their dependencies.
-# The build tests (derives/tests/build_matrix.rs) build the derive crate
-# with clang++ (whose clang-cl also checks the MSVC command lines), against
-# libc++, behind ccache, and for Windows with Debian's Rust, whose standard
-# library for that target is libstd-rust-dev-windows; llvm brings the
-# llvm-lib that archives clang-cl's objects. The fuzz runs need clang's
-# sanitizer and libFuzzer runtimes (libclang-rt-dev), which apt installs
-# with clang only where it installs recommended packages.
-for iofwd_pkg in cmake g++ libgtest-dev valgrind \
-  librust-tokio-dev librust-futures-io-dev librust-futures-dev \
-  clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows \
-  llvm libclang-rt-dev; do
-  if ! dpkg-query -W -f='${Status}' "$iofwd_pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    iofwd_missing+=("$iofwd_pkg")
+# The C++ compiler the build script will run: the first word of CXX (or
+# HOST_CXX, which it prefers) when set, else `c++`. Where `c++` is missing
+# but g++ or clang++ is there, CXX is set to that one.
+iofwd_find_cxx() {
+  local set_cxx="${HOST_CXX:-${CXX:-}}"
+  if [ -n "$set_cxx" ]; then
+    command -v "${set_cxx%% *}" >/dev/null 2>&1
+    return
   fi
-done
-if ! command -v python3 >/dev/null 2>&1; then
-  iofwd_missing+=(python3)
-fi
-# Debian's cargo and rustc at /usr/bin are also the oldest toolchain that the
-# tests run with, beside the current one.
-if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1 ||
-  [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
-  iofwd_missing+=(cargo rustc)
-fi
-if [ "${#iofwd_missing[@]}" -ne 0 ]; then
-  echo "env.sh: installing ${iofwd_missing[*]}" >&2
-  iofwd_apt_install "${iofwd_missing[@]}" || {
-    echo "env.sh: could not install ${iofwd_missing[*]}" >&2
+  local cxx
+  for cxx in c++ g++ clang++; do
+    if command -v "$cxx" >/dev/null 2>&1; then
+      if [ "$cxx" != c++ ]; then export CXX="$cxx"; fi
+      return 0
+    fi
+  done
+  return 1
+}
+
+iofwd_demo_tools() {
+  local missing=() packages=()
+  if ! command -v cargo >/dev/null 2>&1 || ! command -v rustc >/dev/null 2>&1; then
+    missing+=(cargo)
+    packages+=(cargo)
+  fi
+  if ! iofwd_find_cxx; then
+    local set_cxx="${HOST_CXX:-${CXX:-}}"
+    if [ -n "$set_cxx" ]; then
+      # Installing another compiler would not help: the build uses this one.
+      echo "env.sh: the C++ compiler \`${set_cxx%% *}\` (from ${HOST_CXX:+HOST_}CXX) is not found" >&2
+      return 1
+    fi
+    missing+=("a C++ compiler (c++, g++ or clang++)")
+    packages+=(g++)
+  fi
+  if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
+  if ! command -v apt-get >/dev/null 2>&1; then
+    local m
+    for m in "${missing[@]}"; do echo "env.sh: missing: $m" >&2; done
+    echo "env.sh: install Rust (cargo and rustc, 1.63 or newer) and a C++17 compiler, then run this again" >&2
     return 1
-  }
-fi
-unset iofwd_missing iofwd_pkg
+  fi
+  echo "env.sh: installing ${packages[*]}" >&2
+  # Without recommended packages: rustc's would bring llvm, which the demo
+  # does not use.
+  if ! { iofwd_apt_install --no-install-recommends "${packages[@]}" && iofwd_find_cxx; }; then
+    echo "env.sh: could not install ${packages[*]}" >&2
+    return 1
+  fi
+}
+
+iofwd_test_tools() {
+  # The librust-*-dev packages are crate sources, not libraries: the async
+  # test crate (tests/async-io) builds offline against them as a directory
+  # source. It depends on tokio, futures-io and futures; futures-util and the
+  # rest come with those as their dependencies.
+  # The build tests (derives/tests/build_matrix.rs) build the derive crate
+  # with clang++ (whose clang-cl also checks the MSVC command lines), against
+  # libc++, behind ccache, and for Windows with Debian's Rust, whose standard
+  # library for that target is libstd-rust-dev-windows; llvm brings the
+  # llvm-lib that archives clang-cl's objects. The fuzz runs need clang's
+  # sanitizer and libFuzzer runtimes (libclang-rt-dev), which apt installs
+  # with clang only where it installs recommended packages.
+  local packages=(cmake g++ libgtest-dev valgrind
+    librust-tokio-dev librust-futures-io-dev librust-futures-dev
+    clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows
+    llvm libclang-rt-dev python3 cargo rustc)
+  if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+    {
+      echo "env.sh: the test command needs Debian's dpkg-query and apt-get, to test with"
+      echo "  Debian's packages ${packages[*]}"
+      echo "  (its cargo and rustc at /usr/bin are the oldest supported Rust)."
+      echo "  The main job needs only cargo and a C++ compiler: ./scripts/demo.sh"
+    } >&2
+    return 1
+  fi
+  local missing=() pkg
+  for pkg in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -ne 0 ]; then
+    echo "env.sh: installing ${missing[*]}" >&2
+    iofwd_apt_install "${missing[@]}" || {
+      echo "env.sh: could not install ${missing[*]}" >&2
+      return 1
+    }
+  fi
+}

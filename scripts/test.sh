@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
+iofwd_test_tools
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S . -B build
@@ -14,6 +15,9 @@ cmake --build build -j "$jobs"
 # --locked: the committed lock file (version 3, for Debian's cargo) must
 # already be right.
 cargo test --workspace --locked
+# The main job (demo.sh), also where dpkg and apt-get fail or are missing,
+# and the test command where they are missing.
+./scripts/test_demo_setup.sh
 # Lints, where the toolchain has clippy (Debian's has none): code that the
 # derives generate must not warn, and the tests are full of it. clippy.toml
 # holds clippy to the oldest Rust the workspace supports.
