@@ -8,9 +8,10 @@
 #   and a C++ compiler for the build script. Nothing else, on any system.
 # - iofwd_test_tools: the test command's whole toolchain matrix, which is
 #   Debian's packages: cmake, a C++ compiler, GoogleTest, valgrind,
-#   python3 for the fuzz seeds, the sources of tokio and
-#   futures for the async tests, the other toolchains of the build tests,
-#   and Debian's own cargo and rustc as the oldest supported Rust.
+#   clang-format for the format check, python3 for the fuzz seeds, the
+#   sources of tokio and futures for the async tests, the other toolchains
+#   of the build tests, and Debian's own cargo and rustc as the oldest
+#   supported Rust.
 
 # The current toolchain comes first whenever it is installed, also when
 # Debian's older cargo is already on PATH: the lints and some checks need it.
@@ -92,7 +93,7 @@ iofwd_test_tools() {
   # llvm-lib that archives clang-cl's objects. The fuzz runs need clang's
   # sanitizer and libFuzzer runtimes (libclang-rt-dev), which apt installs
   # with clang only where it installs recommended packages.
-  local packages=(cmake g++ libgtest-dev valgrind
+  local packages=(cmake g++ libgtest-dev valgrind clang-format
     librust-tokio-dev librust-futures-io-dev librust-futures-dev
     clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows
     llvm libclang-rt-dev python3 cargo rustc)

@@ -40,6 +40,10 @@ fi
 if command -v clang-format >/dev/null 2>&1; then
   find bench derives engine fuzz leaks tools -name target -prune -o \
     \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+elif [ "${CI:-}" = true ]; then
+  # env.sh installs it; CI must not pass without the check it names.
+  echo "test.sh: clang-format is not installed, and CI runs the format check" >&2
+  exit 1
 else
   echo "test.sh: clang-format is not installed; skipping its check" >&2
 fi
