@@ -26,7 +26,7 @@ using iofwd::fuzz::Outcome;
 using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
 
 Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input) {
-  Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar);
+  Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar, "std");
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }

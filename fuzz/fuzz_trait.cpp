@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The engine keeps a definition's paths and bounds as the runs of tokens
     // they are, so an impl made from a garbled one need not parse; rustc
     // reports it where the derive is used. Its shape must hold all the same.
-    iofwd::fuzz::check_output("trait", out, item, iofwd::fuzz::ImplCheck::Shape);
+    iofwd::fuzz::check_output("trait", out, item, iofwd::fuzz::ImplCheck::Shape, "core");
   }
   return 0;
 }

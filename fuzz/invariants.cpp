@@ -182,11 +182,12 @@ void check_array(const char* derive, const Token* out, size_t len, const TokenSt
 
 bool is_spaced(const Token& t, char c, iofwd_spacing s) { return is_punct(t, c) && t.spacing == s; }
 
-// `::core::compile_error! { "…" }`, exactly: nine entries in eight trees.
-bool is_compile_error(const TokenStream& s) {
+// `::std::compile_error! { "…" }` (`error_crate` in place of `std`), exactly:
+// nine entries in eight trees.
+bool is_compile_error(const TokenStream& s, const char* error_crate) {
   const std::vector<Token>& t = s.tokens();
   return t.size() == 9 && is_spaced(t[0], ':', IOFWD_JOINT) && is_spaced(t[1], ':', IOFWD_ALONE) &&
-         is_ident(t[2], "core") && is_spaced(t[3], ':', IOFWD_JOINT) &&
+         is_ident(t[2], error_crate) && is_spaced(t[3], ':', IOFWD_JOINT) &&
          is_spaced(t[4], ':', IOFWD_ALONE) && is_ident(t[5], "compile_error") &&
          is_spaced(t[6], '!', IOFWD_ALONE) && is_group(t[7], IOFWD_BRACE) && t[7].size == 1 &&
          is_literal(t[8]) && t[8].text_len >= 2 && view(t[8]).front() == '"' &&
@@ -253,7 +254,7 @@ TokenStream with_entry_spans(const TokenStream& stream) {
 }
 
 Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& input,
-                     ImplCheck check) {
+                     ImplCheck check, const char* error_crate) {
   Outcome outcome;
   TokenStream result;
   if (out.abort_message != nullptr) {
@@ -277,7 +278,7 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     return outcome;
   }
 
-  if (is_compile_error(result)) {
+  if (is_compile_error(result, error_crate)) {
     outcome.kind = Outcome::Error;
     outcome.message = view(result.tokens()[8]);
   } else if (std::string problem = impl_problem(result, check); !problem.empty()) {

@@ -47,11 +47,12 @@ enum class ImplCheck { Shape, Grammar };
 
 // Checks and frees `out`, the output of a call on `input` (made by
 // with_entry_spans): an abort with a message, or a well-formed array that is
-// exactly one compile-error invocation or one impl item that passes `check`;
+// exactly one compile-error invocation through `error_crate` (`std` or
+// `core`) or one impl item that passes `check`;
 // span handles only from the input; every entry that says it copies an input
 // entry an exact copy of it, a group with all its contents; printed text that
 // lexes to the same tokens; nothing left set by iofwd_output_free.
 Outcome check_output(const char* derive, iofwd_output& out, const text::TokenStream& input,
-                     ImplCheck check);
+                     ImplCheck check, const char* error_crate);
 
 }  // namespace iofwd::fuzz

@@ -13,7 +13,10 @@
 mod support;
 
 use std::fs;
-use support::{assert_all_ok, check, crate_dir, fixtures, par_map, scratch_dir, Expect};
+use support::{
+    assert_all_ok, check, crate_dir, fixtures, par_map, rustc_minor, rustc_with_proc_macro_in,
+    scratch_dir, Expect,
+};
 
 #[test]
 fn rejected_enums_match_their_snapshots() {
@@ -97,4 +100,87 @@ fn deep_source(ty: &str, derive: bool) -> String {
         },
         ty = ty
     )
+}
+
+/// Every kind of error the derives give reaches the user with its message in
+/// every edition this rustc has: the error's tokens carry the user's spans,
+/// so its `compile_error!` path resolves in the user's edition. Each is the
+/// one error rustc shows, also where several derives reject the same enum.
+#[test]
+fn errors_keep_their_message_in_every_edition() {
+    // (edition, the first rustc minor version that has it)
+    let editions = [("2015", 0), ("2018", 31), ("2021", 56), ("2024", 85)];
+    // (kind, source, the one error rustc must show)
+    let kinds = [
+        (
+            "std misfit",
+            "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]\n\
+             pub enum E { A(u8, u16) }\n",
+            "error: may not be used on enums with variants with multiple fields",
+        ),
+        (
+            "async misfit",
+            "#[derive(io_forward::AsyncRead, io_forward::FuturesAsyncWrite)]\n\
+             pub struct S(u8);\n",
+            "error: expected `enum`",
+        ),
+        (
+            "crate-path attribute",
+            "#[derive(io_forward::AsyncWrite)]\n\
+             #[io_forward(tokio = 1)]\n\
+             pub enum E { A(u8) }\n",
+            "error: expected a string literal holding a path, as in `tokio = \"path\"`",
+        ),
+    ];
+    let minor = rustc_minor();
+    let dir = scratch_dir().join("editions");
+    fs::create_dir_all(&dir).unwrap();
+    let mut cases = Vec::new();
+    for &(edition, since) in &editions {
+        if minor < since {
+            eprintln!(
+                "edition {}: skipped, rustc 1.{} has not got it",
+                edition, minor
+            );
+            continue;
+        }
+        for kind in &kinds {
+            cases.push((edition, *kind));
+        }
+    }
+    let reports = par_map(&cases, |&(edition, (kind, source, message))| {
+        let file = dir.join(format!(
+            "{}_{}.rs",
+            kind.replace(|c: char| !c.is_ascii_alphanumeric(), "_"),
+            edition
+        ));
+        fs::write(&file, source).unwrap();
+        let out = rustc_with_proc_macro_in(edition)
+            .args([
+                "--crate-name",
+                "editions",
+                "--emit=metadata",
+                "-A",
+                "dead_code",
+            ])
+            .arg("--out-dir")
+            .arg(dir.join(format!("out-{}", edition)))
+            .arg(&file)
+            .output()
+            .expect("rustc runs");
+        let stderr = String::from_utf8_lossy(&out.stderr);
+        let errors: Vec<&str> = stderr
+            .lines()
+            .filter(|l| l.starts_with("error") && !l.starts_with("error: aborting"))
+            .collect();
+        if !out.status.success() && errors == [message] {
+            None
+        } else {
+            Some(format!(
+                "{} in edition {}: expected only `{}`, rustc said:\n{}",
+                kind, edition, message, stderr
+            ))
+        }
+    });
+    assert_all_ok(reports);
 }

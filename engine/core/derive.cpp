@@ -182,7 +182,7 @@ void to_compile_error(Derive* d, const Error& error) {
   TokenBuf* out = &d->out;
   buf_punct(out, ':', IOFWD_JOINT, error.start);
   buf_punct(out, ':', IOFWD_ALONE, error.start);
-  buf_ident(out, "core", error.start);
+  buf_ident(out, d->error_crate == ErrorCrate::kCore ? "core" : "std", error.start);
   buf_punct(out, ':', IOFWD_JOINT, error.start);
   buf_punct(out, ':', IOFWD_ALONE, error.start);
   buf_ident(out, "compile_error", error.start);
@@ -208,9 +208,9 @@ void abort_output(iofwd_output* out, const char* message) {
 }
 
 void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
-                iofwd_output* out) {
+                iofwd_output* out, ErrorCrate error_crate) {
   if (out == nullptr) return;
-  Derive d{tokens, len, Arena{}, TokenBuf{}, Str{nullptr, 0}};
+  Derive d{tokens, len, Arena{}, TokenBuf{}, Str{nullptr, 0}, error_crate};
   d.out.input = tokens;
   d.out.input_len = len;
   if (validate(&d)) parse_input(&d, step, context);

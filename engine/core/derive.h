@@ -12,12 +12,20 @@
 
 namespace iofwd {
 
+// The crate a compile error names `compile_error!` through. The error's
+// tokens carry the user's spans, so its path resolves in the user's edition:
+// `::std` is in every edition's crate root, `::core` is not in 2015's. The
+// derives of std's and the async crates' traits need std anyway; the text
+// entry point serves traits that no_std crates derive too.
+enum class ErrorCrate : uint8_t { kStd, kCore };
+
 struct Derive {
   const Token* input;
   size_t input_len;
   Arena arena;
   TokenBuf out;
   Str abort;  // set (ptr non-null) once the derive has aborted
+  ErrorCrate error_crate;
 };
 
 // Ends the derive with `message`, which is copied. The first abort wins.
@@ -35,15 +43,16 @@ using ExpansionStep = void (*)(Derive* d, const ast::EnumData& data, const void*
 // never runs.
 void parse_input(Derive* d, ExpansionStep step, const void* context);
 
-// `::core::compile_error! { "message" }`: the first seven tokens carry the
-// error's start span, the brace group and its literal the end span, so the
-// compiler underlines exactly start..end.
+// `::std::compile_error! { "message" }` (`::core` for ErrorCrate::kCore):
+// the first seven tokens carry the error's start span, the brace group and
+// its literal the end span, so the compiler underlines exactly start..end.
 void to_compile_error(Derive* d, const Error& error);
 
 // A whole derive behind a C entry point: checks the host's array, runs
-// parse_input with `step`, and fills `out` with the tokens or the abort.
+// parse_input with `step`, and fills `out` with the tokens or the abort;
+// compile errors name `compile_error!` through `error_crate`.
 void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
-                iofwd_output* out);
+                iofwd_output* out, ErrorCrate error_crate = ErrorCrate::kStd);
 
 // Fills `out` with an abort whose static `message` is all there is: for a
 // caller's fault found before a derive starts.

@@ -47,9 +47,10 @@ void test_step(Derive* d, const ast::EnumData&, const void* context) {
   if (c.write) c.write(d);
 }
 
-Expansion run_step(const iofwd_token* tokens, size_t len, const StepContext& context) {
+Expansion run_step(const iofwd_token* tokens, size_t len, const StepContext& context,
+                   ErrorCrate error_crate = ErrorCrate::kStd) {
   iofwd_output out{};
-  detail::run_derive(tokens, len, test_step, &context, &out);
+  detail::run_derive(tokens, len, test_step, &context, &out, error_crate);
   return testing::take_output(&out);
 }
 
@@ -61,10 +62,12 @@ Expansion derive_trait(const iofwd_token* tokens, size_t len) {
   return testing::take_output(&out);
 }
 
-// Every entry point that takes a host's array.
+// Every entry point that takes a host's array, and the crate its compile
+// errors name `compile_error!` through.
 struct EntryPoint {
   const char* name;
   Expansion (*run)(const iofwd_token*, size_t);
+  ErrorCrate error_crate;
 };
 
 template <void (*Fn)(const iofwd_token*, size_t, iofwd_output*)>
@@ -74,12 +77,21 @@ Expansion run_fixed(const iofwd_token* tokens, size_t len) {
   return testing::take_output(&out);
 }
 
+template <uint32_t Which>
+Expansion run_async(const iofwd_token* tokens, size_t len) {
+  iofwd_output out{};
+  iofwd_derive_async(Which, tokens, len, &out);
+  return testing::take_output(&out);
+}
+
 const EntryPoint kEntryPoints[] = {
-    {"read", run_fixed<iofwd_derive_read>},
-    {"write", run_fixed<iofwd_derive_write>},
-    {"seek", run_fixed<iofwd_derive_seek>},
-    {"buf_read", run_fixed<iofwd_derive_buf_read>},
-    {"trait", derive_trait},
+    {"read", run_fixed<iofwd_derive_read>, ErrorCrate::kStd},
+    {"write", run_fixed<iofwd_derive_write>, ErrorCrate::kStd},
+    {"seek", run_fixed<iofwd_derive_seek>, ErrorCrate::kStd},
+    {"buf_read", run_fixed<iofwd_derive_buf_read>, ErrorCrate::kStd},
+    {"tokio read", run_async<0>, ErrorCrate::kStd},
+    {"futures seek", run_async<7>, ErrorCrate::kStd},
+    {"trait", derive_trait, ErrorCrate::kCore},
 };
 
 TEST(Abi, ReportsTheVersionItWasBuiltWith) { EXPECT_EQ(iofwd_abi_version(), IOFWD_ABI_VERSION); }
@@ -289,17 +301,18 @@ TEST(Abi, GivesParseErrorsAsTokensAtTheInputSpans) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const StepContext context;
-    Expansion step_output = run_step(c.input.data(), c.input.size(), context);
-    EXPECT_FALSE(context.ran);
     for (const EntryPoint& entry : kEntryPoints) {
       SCOPED_TRACE(entry.name);
+      const StepContext context;
+      Expansion step_output = run_step(c.input.data(), c.input.size(), context, entry.error_crate);
+      EXPECT_FALSE(context.ran);
       Expansion e = entry.run(c.input.data(), c.input.size());
       ASSERT_FALSE(e.aborted) << e.abort;
       EXPECT_TRUE(e.stream == step_output.stream);
       const std::vector<Token>& t = e.stream.tokens();
       ASSERT_EQ(t.size(), 9u);
       for (size_t i = 0; i < 7; ++i) EXPECT_EQ(t[i].span, c.start) << i;
+      EXPECT_TRUE(is_ident(t[2], entry.error_crate == ErrorCrate::kCore ? "core" : "std"));
       EXPECT_TRUE(is_ident(t[5], "compile_error"));
       EXPECT_TRUE(is_group(t[7], IOFWD_BRACE));
       EXPECT_EQ(t[7].span, c.end);

@@ -431,6 +431,13 @@ TEST(DeriveTrait, FirstFailingMethodDecides) {
             "abort: method `b` has no receiver");
 }
 
+// The traits of this entry point may belong to no_std crates, whose users
+// have `core` but not `std`: their errors go through `::core`.
+TEST(DeriveTrait, ErrorsNameCompileErrorThroughCore) {
+  EXPECT_EQ(derive("struct S(File);", "trait Tr { fn f(&self); }"),
+            flat("::core::compile_error! { \"expected `enum`\" }"));
+}
+
 TEST(DeriveTrait, SupertraitAssociatedTypeNamesAreSingleIdentifiers) {
   // The names are spliced into the impl as given: anything but one identifier
   // would reach the compiler as tokens nobody wrote, or as text that is not

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async_traits.h"
@@ -142,15 +143,17 @@ DeriveFn derive_of(IoTrait which) {
 // Given the same definition, the text entry point writes exactly the impl
 // that the derive writes from its table: same tokens, spans and sources.
 TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
-  const char* const enums[] = {
-      "pub enum Out { Only(Vec<u8>) }",
-      ("#[doc = \"d\"] enum E<'a, T: Send = File, const N: usize> where T: Clone"
-       " { A(&'a mut [u8; N]), B(T), C(Box<T>), D(T) }"),
-      "enum E { A(u8) = 1 }",
+  // (the enum, whether it is unfit)
+  const std::pair<const char*, bool> enums[] = {
+      {"pub enum Out { Only(Vec<u8>) }", false},
+      {"#[doc = \"d\"] enum E<'a, T: Send = File, const N: usize> where T: Clone"
+       " { A(&'a mut [u8; N]), B(T), C(Box<T>), D(T) }",
+       false},
+      {"enum E { A(u8) = 1 }", true},
   };
   for (IoTrait which : kTraits) {
     const io_traits::Definition& def = io_traits::kDefinitions[which];
-    for (const char* enum_text : enums) {
+    for (const auto& [enum_text, unfit] : enums) {
       SCOPED_TRACE(std::string(def.path) + " on " + enum_text);
       const testing::Lexed in = testing::lex_ok(enum_text);
       iofwd_output out{};
@@ -163,6 +166,21 @@ TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
       const testing::Expansion from_text = testing::take_output(&out);
       ASSERT_FALSE(fixed.aborted) << fixed.abort;
       ASSERT_FALSE(from_text.aborted) << from_text.abort;
+      if (unfit) {
+        // The same error, through `::core` where the std derives say `::std`.
+        const std::vector<Token>& f = fixed.stream.tokens();
+        const std::vector<Token>& t = from_text.stream.tokens();
+        ASSERT_EQ(f.size(), t.size());
+        ASSERT_GT(f.size(), 2u);
+        EXPECT_TRUE(is_ident(f[2], "std"));
+        EXPECT_TRUE(is_ident(t[2], "core"));
+        EXPECT_TRUE(same_run(Range{f.data(), f.data() + 2}, Range{t.data(), t.data() + 2}));
+        EXPECT_TRUE(same_run(Range{f.data() + 3, f.data() + f.size()},
+                             Range{t.data() + 3, t.data() + t.size()}))
+            << text::print(fixed.stream) << "\n"
+            << text::print(from_text.stream);
+        continue;
+      }
       EXPECT_TRUE(same_run(fixed.stream.range(), from_text.stream.range()))
           << text::print(fixed.stream) << "\n"
           << text::print(from_text.stream);

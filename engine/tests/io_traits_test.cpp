@@ -136,9 +136,9 @@ const Snapshot kSnapshots[] = {
      " E::D(x) => <T as ::std::io::Seek>::seek(x, pos), } } }"},
     // Unfit input: the compile-error form instead of an impl.
     {"Read: a discriminant", iofwd_derive_read, "enum E { A(u8) = 1 }",
-     "::core::compile_error! { \"may not be used on enums with discriminants\" }"},
+     "::std::compile_error! { \"may not be used on enums with discriminants\" }"},
     {"Write: not an enum", iofwd_derive_write, "struct S(Vec<u8>);",
-     "::core::compile_error! { \"expected `enum`\" }"},
+     "::std::compile_error! { \"expected `enum`\" }"},
 };
 
 TEST(IoTraits, ExpansionSnapshots) {

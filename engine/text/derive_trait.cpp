@@ -274,5 +274,7 @@ extern "C" void iofwd_derive_trait(const iofwd_token* tokens, size_t len, const 
   }
   const TraitText text{text_arg(path, path_len), text_arg(definition, definition_len), assoc_names,
                        assoc_lens, n_assoc};
-  iofwd::detail::run_derive(tokens, len, step, &text, out);
+  // Traits of any crate, no_std ones included: their users' errors go
+  // through `::core`.
+  iofwd::detail::run_derive(tokens, len, step, &text, out, iofwd::ErrorCrate::kCore);
 }

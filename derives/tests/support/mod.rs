@@ -17,8 +17,9 @@ use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
 pub mod snapshot;
+pub use snapshot::rustc_minor;
 pub use snapshot::{blessing, diff, BLESS_VAR};
-use snapshot::{compile_fixture, rustc_for_library, rustc_minor};
+use snapshot::{compile_fixture, rustc_for_library_in};
 pub use snapshot::{Compiled, Expect};
 
 /// The crate's directory; rustc runs there so that diagnostics name fixtures
@@ -160,7 +161,12 @@ fn parse_json_string(text: &str) -> Option<(String, usize)> {
 /// against the proc macro and to print without colour; the caller adds the
 /// file and what else it needs.
 pub fn rustc_with_proc_macro() -> Command {
-    let mut cmd = rustc_for_library(&crate_dir());
+    rustc_with_proc_macro_in("2021")
+}
+
+/// The same in another edition.
+pub fn rustc_with_proc_macro_in(edition: &str) -> Command {
+    let mut cmd = rustc_for_library_in(&crate_dir(), edition);
     cmd.arg("--extern").arg(format!(
         "{}={}",
         extern_name(),

@@ -45,10 +45,15 @@ pub struct Compiled {
 /// rustc in `dir`, set to compile a 2021 library crate and to print without
 /// colour; the caller adds the crates it links.
 pub fn rustc_for_library(dir: &Path) -> Command {
+    rustc_for_library_in(dir, "2021")
+}
+
+/// The same in another edition (`"2015"` … `"2024"`).
+pub fn rustc_for_library_in(dir: &Path, edition: &str) -> Command {
     let mut cmd = Command::new(rustc());
     cmd.current_dir(dir).args([
         "--edition",
-        "2021",
+        edition,
         "--crate-type",
         "lib",
         "--color",

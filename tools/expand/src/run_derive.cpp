@@ -30,10 +30,10 @@ EntryPoint entry_point(Trait trait) {
   return iofwd_derive_read;
 }
 
-// `::core::compile_error! { "message" }` at `c`: its message, the span of its
+// `::std::compile_error! { "message" }` at `c`: its message, the span of its
 // first token and of its brace group, and the cursor after it.
 bool take_compile_error(Cursor& c, Diagnostic& out) {
-  static const char* const kShape[] = {":", ":", "core", ":", ":", "compile_error", "!"};
+  static const char* const kShape[] = {":", ":", "std", ":", ":", "compile_error", "!"};
   Cursor at = c;
   uint32_t start = at->span;
   for (const char* want : kShape) {
