@@ -8,7 +8,6 @@
 // so the engine checks and reads the array exactly as inside the compiler.
 // The trait definitions are the crate's own, so no input may abort.
 // `$[ … ]` in the input stands for an invisible group (see invariants.h).
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "io_forward/abi.h"
 #include "text/lexer.h"
 #include "text/printer.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -128,10 +128,17 @@ constexpr std::string_view kNotInPaths[] = {
     "unsafe",   "unsized", "use",    "virtual", "where",  "while", "yield",
 };
 
+// An identifier's characters, non-ASCII ones too (the text tools' classes,
+// which take any code point their Unicode does not know: the core's, which
+// takes none, can only be stricter).
 bool is_path_word(std::string_view w) {
-  if (w.empty() || !(std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_')) return false;
-  for (char c : w)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  if (w.empty() || iofwd::text::find_invalid_utf8(w) != std::string_view::npos) return false;
+  for (size_t at = 0; at < w.size();) {
+    char32_t c = 0;
+    const size_t len = iofwd::text::decode_utf8(w, at, &c);
+    if (!(at == 0 ? iofwd::text::is_id_start(c) : iofwd::text::is_id_continue(c))) return false;
+    at += len;
+  }
   return true;
 }
 
@@ -201,7 +208,14 @@ void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
     }
     size_t j = i + 1;
     while (j < n && from_string(j) && t[j].span == t[i].span) ++j;
-    if (const char* problem = path_problem(t + i, t + j))
+    // A path the impl goes on with (`tok::io::ReadBuf<'_>`) may end in the
+    // trait's own generic arguments, which take the string's span with it.
+    size_t path_end = i;
+    while (path_end < j && !iofwd::is_punct(t[path_end], '<')) ++path_end;
+    if (path_end != j && !iofwd::is_punct(t[j - 1], '>'))
+      fail(derive, "a path from the attribute goes on with what are no generic arguments: " +
+                       iofwd::text::print(iofwd::Range{t + i, t + j}));
+    if (const char* problem = path_problem(t + i, t + path_end))
       fail(derive, std::string("a path from the attribute is no path: ") + problem + ": " +
                        iofwd::text::print(iofwd::Range{t + i, t + j}));
     i = j;

@@ -96,6 +96,8 @@ ATTRIBUTES = [
     '#[io_forward(tokio = "a::crate")] enum E { A(u8) }',
     '#[io_forward(tokio = "my tokio")] enum E { A(u8) }',
     '#[io_forward(tokio = "tokio<u8>")] enum E { A(u8) }',
+    '#[io_forward(tokio = "crate::tökio")] enum E { A(u8) }',
+    '#[io_forward(tokio = "t€kio")] enum E { A(u8) }',
     '#[io_forward(crate = "futures")] enum E { A(u8) }',
     '#[io_forward(futures = "futures")] enum E { A(u8) }',
     '#[io_forward(futures_io = "f", futures_io = "g")] enum E { A(u8) }',

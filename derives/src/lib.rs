@@ -364,8 +364,12 @@
 //! `tokio` names tokio's crate root (the impls use `<path>::io::AsyncRead`),
 //! `futures_io` a module that holds the four traits (`futures`,
 //! `futures::io` and `futures_util::io` re-export them). A malformed
-//! attribute is a compile error at its offending part; a path that leads
-//! nowhere is rustc's own error at the string. The std derives take no
+//! attribute is a compile error at its offending part. The path's
+//! identifiers may be raw or non-ASCII (of the characters Unicode 14 allows
+//! in identifiers, which every supported rustc knows). A path that leads
+//! nowhere, or to a module without the trait, is rustc's own error at the
+//! string: the trait's path and the types named through it (tokio's
+//! `ReadBuf`) carry the string's span. The std derives take no
 //! attribute. An enum that does not fit is reported with the same messages
 //! as for the std derives.
 //!

@@ -1,5 +1,7 @@
 #include "crate_path.h"
 
+#include "ident_chars.h"
+
 namespace iofwd::parse {
 namespace {
 
@@ -50,15 +52,30 @@ bool reject_misplaced(Range attrs, const char* message, Error* error) {
   return true;
 }
 
-bool is_ascii_ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The end of the identifier that starts at `body[i]`, or `i` when none does
+// there. Its characters, non-ASCII ones too, are those the compiler takes,
+// so that every identifier made from it is one it accepts.
+size_t scan_ident(Str body, size_t i) {
+  uint32_t c = 0;
+  size_t len = decode_utf8(body.ptr + i, body.len - i, &c);
+  if (len == 0 || !is_ident_start(c)) return i;
+  size_t at = i + len;
+  while (at < body.len) {
+    len = decode_utf8(body.ptr + at, body.len - at, &c);
+    if (len == 0 || !is_ident_continue(c)) break;
+    at += len;
+  }
+  return at;
+}
+
+enum StringForm { kPlainString, kNotAString, kSuffixed };
+
 // The body of a string literal token without escapes: `"…"`, `r"…"` or
-// `r#"…"#`, with no suffix. False for anything else.
-bool string_body(const Token& t, Str* body) {
+// `r#"…"#`, with no suffix. kSuffixed, with `*suffix` set, for such a string
+// with a suffix (`"tokio"suffix`); kNotAString for anything else.
+StringForm string_body(const Token& t, Str* body, Str* suffix) {
   const char* s = t.text;
   const size_t n = t.text_len;
   size_t hashes = 0;
@@ -70,25 +87,54 @@ bool string_body(const Token& t, Str* body) {
     while (at < n && s[at] == '#') ++at;
     hashes = at - 1;
   }
-  if (at >= n || s[at] != '"') return false;
-  // The closing quote and as many `#` as opened; nothing after them.
-  if (n < at + 2 + hashes || s[n - 1 - hashes] != '"') return false;
-  for (size_t i = n - hashes; i < n; ++i)
-    if (s[i] != '#') return false;
-  *body = Str{s + at + 1, n - hashes - at - 2};
+  if (at >= n || s[at] != '"') return kNotAString;
+  // The closing quote and as many `#` as opened, then the suffix if any.
+  size_t close = at + 1;
+  for (;; ++close) {
+    if (close >= n) return kNotAString;
+    if (!raw && s[close] == '\\') {
+      ++close;
+      continue;
+    }
+    if (s[close] != '"') continue;
+    size_t h = 0;
+    while (h < hashes && close + 1 + h < n && s[close + 1 + h] == '#') ++h;
+    if (h == hashes) break;
+  }
+  const size_t after = close + 1 + hashes;
+  if (after < n) {
+    *suffix = Str{s + after, n - after};
+    return kSuffixed;
+  }
+  *body = Str{s + at + 1, close - at - 1};
   // A plain string's escapes would need decoding; no path needs them.
   if (!raw)
     for (size_t i = 0; i < body->len; ++i)
-      if (body->ptr[i] == '\\') return false;
-  return true;
+      if (body->ptr[i] == '\\') return kNotAString;
+  return kPlainString;
+}
+
+// "the string has the suffix `…`: " and kExpectedString, in the arena.
+Str suffix_message(Arena* arena, Str suffix) {
+  static const char kHead[] = "the string has the suffix `";
+  static const char kMiddle[] = "`; ";
+  const size_t head = sizeof kHead - 1, middle = sizeof kMiddle - 1;
+  const size_t tail = sizeof kExpectedString - 1;
+  char* out = static_cast<char*>(arena_alloc(arena, head + suffix.len + middle + tail));
+  if (out == nullptr) return Str{kExpectedString, tail};
+  std::memcpy(out, kHead, head);
+  std::memcpy(out + head, suffix.ptr, suffix.len);
+  std::memcpy(out + head + suffix.len, kMiddle, middle);
+  std::memcpy(out + head + suffix.len + middle, kExpectedString, tail);
+  return Str{out, head + suffix.len + middle + tail};
 }
 
 bool segment_is(Str s, const char* word) { return str_eq(s, word, std::strlen(word)); }
 
-// Lexes `body` as a path: an optional leading `::`, then identifiers (ASCII,
-// raw ones too) separated by `::`; `crate` and `self` only first, `super` only
-// after other `super`s or `self`, no other keyword. The tokens all carry
-// `span` and point into `body`. False when `body` is not such a path.
+// Lexes `body` as a path: an optional leading `::`, then identifiers (raw
+// ones too, of any characters Rust allows in one) separated by `::`; `crate` and `self` only first,
+// `super` only after other `super`s or `self`, no other keyword. The tokens all carry `span` and
+// point into `body`. False when `body` is not such a path.
 bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
   // At most one token per byte, and two for each `::`.
   Token* tokens = static_cast<Token*>(arena_alloc(arena, (body.len + 1) * sizeof(Token)));
@@ -120,8 +166,10 @@ bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
     const size_t from = i;
     const bool raw = i + 1 < body.len && body.ptr[i] == 'r' && body.ptr[i + 1] == '#';
     if (raw) i += 2;
-    if (i >= body.len || !is_ascii_ident_start(body.ptr[i])) return false;
-    while (i < body.len && is_ascii_ident_continue(body.ptr[i])) ++i;
+    if (i >= body.len) return false;
+    const size_t end = scan_ident(body, i);
+    if (end == i) return false;
+    i = end;
     const Str name{body.ptr + (raw ? from + 2 : from), i - (raw ? from + 2 : from)};
     Token ident{};
     ident.kind = IOFWD_IDENT;
@@ -187,8 +235,14 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
     if (in.begin != in.end && next_tree(in.begin) == in.end && is_literal(*in.begin))
       value = in.begin;
   }
-  Str body;
-  if (!is_literal(*value) || !string_body(*value, &body)) {
+  Str body{"", 0}, suffix{"", 0};
+  const StringForm form = is_literal(*value) ? string_body(*value, &body, &suffix) : kNotAString;
+  if (form == kSuffixed) {
+    bump(p);
+    *error = Error{suffix_message(&d->arena, suffix), value->span, value->span};
+    return false;
+  }
+  if (form != kPlainString) {
     // The value, up to the next comma.
     const Token* last = value;
     while (!at_end(*p) && !peek_punct(*p, ',')) {

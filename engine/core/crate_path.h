@@ -5,7 +5,9 @@
 // The async derives name their traits by absolute paths (`::tokio::io::…`),
 // which resolve only when the user's crate depends on the crate under its
 // own name. The attribute replaces that root; its tokens carry the string's
-// span, so a path that leads nowhere is the compiler's error at the string.
+// span, and so does the path that goes on from it (buf_expand), so a path
+// that leads nowhere, or to no such trait, is the compiler's error at the
+// string.
 #pragma once
 
 #include "derive.h"

@@ -226,8 +226,33 @@ void buf_expand(TokenBuf* b, Range r, const Range* holes, size_t n_holes) {
     if (t == r.end) break;
     if (is_punct(*t, '$') && t + 1 != r.end && is_literal(t[1]) && t[1].text_len == 1) {
       const size_t hole = static_cast<size_t>(t[1].text[0] - '0');
-      if (hole < n_holes) buf_copy(b, holes[hole]);
       t += 2;
+      if (hole >= n_holes) continue;
+      buf_copy(b, holes[hole]);
+      if (is_empty(holes[hole])) continue;
+      // The path that goes on from the hole, `::name` after `::name`, is
+      // reached through it: it takes the span of the hole's last token.
+      const uint32_t span = holes[hole].end[-1].span;
+      const Token* limit = depth > 0 ? open[depth - 1].end : r.end;
+      const Token* from = t;
+      while (limit - t >= 3 && is_punct(t[0], ':') && is_punct(t[1], ':') && is_ident(t[2])) t += 3;
+      // Its generic arguments too, when they hold no group (`<'_>`).
+      if (t != from && t != limit && is_punct(*t, '<')) {
+        const Token* close = t + 1;
+        int depth_args = 1;
+        for (; close != limit && !is_group(*close); ++close) {
+          if (is_punct(*close, '<')) ++depth_args;
+          if (is_punct(*close, '>') && --depth_args == 0) break;
+        }
+        if (close != limit && depth_args == 0) t = close + 1;
+      }
+      for (const Token* k = from; k != t; ++k) {
+        if (Token* out = push_slot(b)) {
+          *out = *k;
+          out->source = 0;
+          out->span = span;
+        }
+      }
       continue;
     }
     if (is_group(*t)) {

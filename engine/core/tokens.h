@@ -149,7 +149,11 @@ void buf_run_repeat(TokenBuf* b, size_t at, uint32_t number);
 void buf_copy(TokenBuf* b, Range r);
 // Appends `r`, in which `$0` … `$9` (a `$` and a one-digit literal, as the
 // compile-time tables write them) stand for `holes[0]` …; the holes' trees are
-// copied in their place and the groups around them grow to fit.
+// copied in their place and the groups around them grow to fit. A path that
+// continues a hole (`$0::io::AsyncRead`, `$0::io::ReadBuf<'_>` with its
+// generic arguments when they hold no group) takes the span of the hole's
+// last token, so that what a path given by the user leads to is reported
+// there.
 void buf_expand(TokenBuf* b, Range r, const Range* holes, size_t n_holes);
 
 // Whether the printer writes the two runs as the same text: the same tokens,

@@ -63,6 +63,18 @@ pub enum GenericArguments {
     Memory(Cursor<Vec<u8>>),
 }
 
+#[derive(io_forward::AsyncRead)]
+#[io_forward(tokio = "tokio"suffix)]
+pub enum SuffixedString {
+    Memory(Cursor<Vec<u8>>),
+}
+
+#[derive(io_forward::AsyncRead)]
+#[io_forward(tokio = "crate::t€kio")]
+pub enum NotAnIdentifierCharacter {
+    Memory(Cursor<Vec<u8>>),
+}
+
 #[derive(io_forward::FuturesAsyncRead)]
 #[io_forward(crate = "futures")]
 pub enum CrateKey {

@@ -36,6 +36,24 @@ pub enum ThroughSelf {
     Memory(fut::io::Cursor<Vec<u8>>),
 }
 
+// Identifiers may be non-ASCII, in the path as anywhere else; a raw one
+// too.
+mod tökio {
+    pub use ::tok::*;
+}
+
+#[derive(io_forward::AsyncRead, io_forward::AsyncWrite)]
+#[io_forward(tokio = "crate::tökio")]
+pub enum NonAscii {
+    Memory(Cursor<Vec<u8>>),
+}
+
+#[derive(io_forward::AsyncWrite)]
+#[io_forward(tokio = r"self::r#tökio")]
+pub enum NonAsciiRaw {
+    Memory(Cursor<Vec<u8>>),
+}
+
 // A key of the other family is checked for its form, but not used: this
 // path leads nowhere.
 #[derive(io_forward::AsyncSeek)]
@@ -50,6 +68,7 @@ fn futures_read<T: fut::AsyncRead + fut::AsyncBufRead>() {}
 fn futures_write<T: fut::AsyncWrite + fut::AsyncSeek>() {}
 fn both<T: tok::io::AsyncRead + fut::AsyncRead>() {}
 fn tokio_seek<T: tok::io::AsyncSeek>() {}
+fn tok_write<T: tok::io::AsyncWrite>() {}
 
 pub fn uses() {
     tokio_read_write::<Renamed>();
@@ -57,4 +76,6 @@ pub fn uses() {
     futures_write::<ThroughModule>();
     both::<BothFamilies>();
     tokio_seek::<OtherFamilysKey>();
+    tokio_read_write::<NonAscii>();
+    tok_write::<NonAsciiRaw>();
 }
