@@ -194,7 +194,7 @@ impl Flat {
                 }
                 TokenTree::Punct(punct) => {
                     token.kind = IOFWD_PUNCT;
-                    token.punct = punct.as_char() as u8;
+                    token.punct = punct_code(punct.as_char());
                     token.spacing = match punct.spacing() {
                         Spacing::Alone => IOFWD_ALONE,
                         Spacing::Joint => IOFWD_JOINT,
@@ -463,6 +463,19 @@ fn make_ident(token: &RawToken, span: Span) -> Ident {
     }
 }
 
+/// The engine's code for a punctuation character: its ASCII byte. Rust has
+/// no other punctuation, but a host other than rustc could hand one over;
+/// it becomes 0, which no punctuation has, so that the engine refuses it as
+/// it refuses any byte that is no punctuation (a clear panic), rather than
+/// read, say, U+0123 as the `#` of its low byte.
+fn punct_code(c: char) -> u8 {
+    if c.is_ascii() {
+        c as u8
+    } else {
+        0
+    }
+}
+
 /// On the call site, as `Punct::new` makes it.
 fn make_punct(token: &RawToken) -> Punct {
     let spacing = if token.spacing == IOFWD_JOINT {
@@ -491,5 +504,31 @@ fn delimiter(code: u8) -> Delimiter {
         IOFWD_BRACKET => Delimiter::Bracket,
         IOFWD_NONE => Delimiter::None,
         _ => malformed("a group with an unknown delimiter"),
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::punct_code;
+
+    #[test]
+    fn only_ascii_punctuation_keeps_its_character() {
+        // (character, code): every non-ASCII one becomes 0, whatever its
+        // low byte (U+0123's is `#`, U+203A's `:`, U+20AC's 0xAC).
+        let table = [
+            ('#', b'#'),
+            (':', b':'),
+            ('\'', b'\''),
+            ('~', b'~'),
+            ('\u{80}', 0),
+            ('\u{ff}', 0),
+            ('\u{123}', 0),
+            ('\u{203a}', 0),
+            ('\u{20ac}', 0),
+            ('\u{1f600}', 0),
+        ];
+        for (c, code) in table {
+            assert_eq!(punct_code(c), code, "{:?}", c);
+        }
     }
 }
