@@ -260,7 +260,10 @@
 //! | `A(u8, u8)`, `A { a: u8, b: u8 }` | `may not be used on enums with variants with multiple fields` | the variant |
 //! | `A { a: u8 }` | `may not be used on enums with variants with named fields` | the variant |
 //!
-//! Only the first problem is reported, variant by variant in order.
+//! Only the first problem is reported, variant by variant in order, and
+//! several derives that reject the same enum show one error. The error is
+//! a `::std::compile_error!` on the enum's own tokens, which resolves in a
+//! crate of any edition, 2015 included.
 //!
 //! ```compile_fail
 //! #[derive(io_forward::Read)]
