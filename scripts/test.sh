@@ -51,6 +51,14 @@ fi
 # included, through the derives/engine symlink) and builds the packed copy.
 # --allow-dirty: what is checked is the working tree, committed or not.
 cargo package -p io-forward --offline --allow-dirty --quiet
+# The licence texts that the manifest's licence names are in the package.
+packaged="$(cargo package -p io-forward --offline --allow-dirty --list 2>/dev/null)"
+for licence in LICENSE-MIT LICENSE-APACHE; do
+  grep -qx "$licence" <<<"$packaged" || {
+    echo "test.sh: the package lacks $licence" >&2
+    exit 1
+  }
+done
 # The build script on this machine's C++ toolchains
 # (derives/tests/build_matrix.rs, left out of the plain cargo test): a crate
 # using the derives built and tested with g++, clang++, libc++ and ccache,
