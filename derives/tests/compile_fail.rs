@@ -105,13 +105,20 @@ fn deep_source(ty: &str, derive: bool) -> String {
 /// Every kind of error the derives give reaches the user with its message in
 /// every edition this rustc has: the error's tokens carry the user's spans,
 /// so its `compile_error!` path resolves in the user's edition. Each is the
-/// one error rustc shows, also where several derives reject the same enum.
+/// one error rustc shows, also where several derives reject the same enum;
+/// valid derives compile without a word.
 #[test]
 fn errors_keep_their_message_in_every_edition() {
     // (edition, the first rustc minor version that has it)
     let editions = [("2015", 0), ("2018", 31), ("2021", 56), ("2024", 85)];
-    // (kind, source, the one error rustc must show)
+    // (kind, source, the one error rustc must show; none for a valid derive)
     let kinds = [
+        (
+            "valid derives",
+            "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]\n\
+             pub enum E<T> { A(std::io::Cursor<Vec<u8>>), B(T) }\n",
+            "",
+        ),
         (
             "std misfit",
             "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]\n\
@@ -149,11 +156,12 @@ fn errors_keep_their_message_in_every_edition() {
         }
     }
     let reports = par_map(&cases, |&(edition, (kind, source, message))| {
-        let file = dir.join(format!(
-            "{}_{}.rs",
+        let name = format!(
+            "{}_{}",
             kind.replace(|c: char| !c.is_ascii_alphanumeric(), "_"),
             edition
-        ));
+        );
+        let file = dir.join(format!("{}.rs", name));
         fs::write(&file, source).unwrap();
         let out = rustc_with_proc_macro_in(edition)
             .args([
@@ -164,7 +172,8 @@ fn errors_keep_their_message_in_every_edition() {
                 "dead_code",
             ])
             .arg("--out-dir")
-            .arg(dir.join(format!("out-{}", edition)))
+            // A directory per case: the cases run at once.
+            .arg(dir.join(name))
             .arg(&file)
             .output()
             .expect("rustc runs");
@@ -173,11 +182,16 @@ fn errors_keep_their_message_in_every_edition() {
             .lines()
             .filter(|l| l.starts_with("error") && !l.starts_with("error: aborting"))
             .collect();
-        if !out.status.success() && errors == [message] {
+        let behaved = if message.is_empty() {
+            out.status.success() && stderr.is_empty()
+        } else {
+            !out.status.success() && errors == [message]
+        };
+        if behaved {
             None
         } else {
             Some(format!(
-                "{} in edition {}: expected only `{}`, rustc said:\n{}",
+                "{} in edition {}: expected only `{}` (nothing for a valid derive), rustc said:\n{}",
                 kind, edition, message, stderr
             ))
         }
