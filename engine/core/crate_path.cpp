@@ -114,7 +114,7 @@ StringForm string_body(const Token& t, Str* body, Str* suffix) {
   return kPlainString;
 }
 
-// "the string has the suffix `…`: " and kExpectedString, in the arena.
+// "the string has the suffix `…`; " and kExpectedString, in the arena.
 Str suffix_message(Arena* arena, Str suffix) {
   static const char kHead[] = "the string has the suffix `";
   static const char kMiddle[] = "`; ";
@@ -132,9 +132,10 @@ Str suffix_message(Arena* arena, Str suffix) {
 bool segment_is(Str s, const char* word) { return str_eq(s, word, std::strlen(word)); }
 
 // Lexes `body` as a path: an optional leading `::`, then identifiers (raw
-// ones too, of any characters Rust allows in one) separated by `::`; `crate` and `self` only first,
-// `super` only after other `super`s or `self`, no other keyword. The tokens all carry `span` and
-// point into `body`. False when `body` is not such a path.
+// ones too, of any characters Rust allows in one) separated by `::`;
+// `crate` and `self` only first, `super` only after other `super`s or
+// `self`, no other keyword. The tokens all carry `span` and point into
+// `body`. False when `body` is not such a path.
 bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
   // At most one token per byte, and two for each `::`.
   Token* tokens = static_cast<Token*>(arena_alloc(arena, (body.len + 1) * sizeof(Token)));
@@ -238,7 +239,6 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
   Str body{"", 0}, suffix{"", 0};
   const StringForm form = is_literal(*value) ? string_body(*value, &body, &suffix) : kNotAString;
   if (form == kSuffixed) {
-    bump(p);
     *error = Error{suffix_message(&d->arena, suffix), value->span, value->span};
     return false;
   }
