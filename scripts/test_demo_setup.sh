@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job's set-up away from Debian, on a PATH where dpkg, apt-get and
 # sudo are stubs that fail and log each call: with cargo and a C++ compiler
-# the demo passes and calls none of them; without them it installs only
+# (the current toolchain, or Debian's alone) the demo passes and calls none
+# of them; without them it installs only
 # cargo and g++ where there is an apt-get, and elsewhere names what is
 # missing. The test command without dpkg and apt stops at once, saying what
 # it needs. Run by scripts/test.sh.
@@ -50,6 +51,15 @@ if ! PATH="$work/stubs:$PATH" ./scripts/demo.sh >"$work/out1" 2>&1; then
 fi
 expect_said "the demo" "$work/out1" "demo: every output matched"
 expect_calls "the demo" ""
+
+# A fresh Debian machine once apt has installed the two packages the demo
+# asks for: Debian's cargo and rustc (1.63), no toolchain under ~/.cargo.
+if ! PATH="$work/stubs:/usr/bin:/bin" HOME="$work/home" CARGO_TARGET_DIR="$root/target/demo-debian" \
+  ./scripts/demo.sh >"$work/out6" 2>&1; then
+  fail "the demo failed with Debian's toolchain: $(tail -20 "$work/out6")"
+fi
+expect_said "Debian's toolchain" "$work/out6" "demo: every output matched"
+expect_calls "Debian's toolchain" ""
 
 # A C++ compiler named by CXX that is not there: said at once, since
 # installing another would not change what the build runs.
