@@ -381,6 +381,8 @@
 //! The derives run an engine written in C++17, which the build script compiles
 //! with the system's C++ compiler into a static library that the proc macro
 //! links. The crate has no dependencies and builds with Rust 1.63 or newer.
+//! Each version's proc macro carries its own engine and exports nothing of
+//! it, so several versions of the crate can be in one dependency graph.
 //!
 //! | host | compiler and archiver by default | C++ library | to install |
 //! | ---- | -------------------------------- | ----------- | ---------- |
