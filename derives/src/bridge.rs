@@ -66,6 +66,28 @@ pub fn expand<F>(input: TokenStream, call: F) -> TokenStream
 where
     F: FnOnce(*const RawToken, usize, *mut RawOutput),
 {
+    run(Flat::new(input), call)
+}
+
+/// Runs one attribute macro: `call` gets one array that holds the
+/// attribute's arguments, whose number of entries is its second argument,
+/// and then the item, whose end is its third; otherwise as `expand`.
+// A front end that registers derives only has no use for it.
+#[allow(dead_code)]
+pub fn expand_attribute<F>(args: TokenStream, item: TokenStream, call: F) -> TokenStream
+where
+    F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
+{
+    let mut input = Flat::new(args);
+    let args_len = input.tokens.len();
+    input.push_stream(item);
+    run(input, |tokens, len, out| call(tokens, args_len, len, out))
+}
+
+fn run<F>(input: Flat, call: F) -> TokenStream
+where
+    F: FnOnce(*const RawToken, usize, *mut RawOutput),
+{
     // SAFETY: a plain function of the engine without arguments.
     let version = unsafe { iofwd_abi_version() };
     if version != IOFWD_ABI_VERSION {
@@ -74,7 +96,6 @@ where
             version, IOFWD_ABI_VERSION
         );
     }
-    let input = Flat::new(input);
     let mut output = Output(RawOutput {
         tokens: std::ptr::null(),
         len: 0,
@@ -149,6 +170,13 @@ impl Flat {
             texts: Vec::new(),
             originals: Vec::new(),
         };
+        flat.push_stream(input);
+        flat
+    }
+
+    /// Appends the trees of `input`, numbered on from the entries before.
+    fn push_stream(&mut self, input: TokenStream) {
+        let flat = self;
         // For each group being walked: the iterator of its parent level and
         // the index of the group's entry, whose size is known at its end.
         let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
@@ -208,7 +236,6 @@ impl Flat {
             flat.tokens.push(token);
             flat.originals.push(tree);
         }
-        flat
     }
 
     fn keep_text(&mut self, token: &mut RawToken, text: String) {

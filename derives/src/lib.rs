@@ -477,6 +477,12 @@ extern "C" {
         len: usize,
         out: *mut bridge::RawOutput,
     );
+    fn iofwd_attribute_pinned(
+        tokens: *const bridge::RawToken,
+        args_len: usize,
+        len: usize,
+        out: *mut bridge::RawOutput,
+    );
 }
 
 /// The async derives' traits, in the order of their entry points below.
@@ -739,4 +745,13 @@ pub fn derive_futures_async_buf_read(input: TokenStream) -> TokenStream {
 #[proc_macro_derive(FuturesAsyncSeek, attributes(io_forward))]
 pub fn derive_futures_async_seek(input: TokenStream) -> TokenStream {
     derive_async(ASYNC[7], input)
+}
+
+#[doc = include_str!("pinned.md")]
+#[proc_macro_attribute]
+pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
+    // SAFETY: as for `derive_read`; the one array holds both streams.
+    bridge::expand_attribute(args, item, |tokens, args_len, len, out| unsafe {
+        iofwd_attribute_pinned(tokens, args_len, len, out)
+    })
 }

@@ -3,6 +3,7 @@
 #include "async_traits.h"
 
 #include "crate_path.h"
+#include "pinned.h"
 
 namespace iofwd::async_traits {
 namespace {
@@ -56,7 +57,14 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   parse::FixedTrait trait = kTraits[which];
   trait.holes = &crate;
   trait.n_holes = 1;
-  trait.extra_bound = fixed::range(kUnpin);
+  // Marked by `#[io_forward::pinned]`: its projection reaches the wrapped
+  // values pinned, and the enum's `Unpin` is its own business.
+  if (paths.pinned) {
+    trait.projection = pinned::projection_ident(d, *data.ident);
+    if (trait.projection == nullptr) return;  // reported as out of memory
+  } else {
+    trait.extra_bound = fixed::range(kUnpin);
+  }
   parse::derive_fixed(d, data, &trait);
 }
 

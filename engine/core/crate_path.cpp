@@ -213,6 +213,12 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
                 "`crate` would not say which family: use `tokio = \"path\"` or "
                 "`futures_io = \"path\"`",
                 key->span, key->span);
+  // The marker of `#[io_forward::pinned]`, a bare word.
+  if (is_ident(*key, "pinned") && (next_tree(key) == p->end || is_punct(*next_tree(key), ','))) {
+    out->pinned = true;
+    bump(p);
+    return true;
+  }
   int family = -1;
   for (int f = 0; f < kAsyncFamilies; ++f)
     if (is_ident(*key, kKeys[f])) family = f;

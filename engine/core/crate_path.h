@@ -20,6 +20,9 @@ struct CratePaths {
   // The path each key gave, as tokens in the derive's arena; empty when the
   // key was not given.
   Range paths[kAsyncFamilies];
+  // `pinned` was given: the marker `#[io_forward::pinned]` leaves for the
+  // derives to project through the projection it writes.
+  bool pinned;
 };
 
 // Reads every `#[io_forward(…)]` of the enum, checking both keys whatever

@@ -54,6 +54,16 @@ void to_compile_error(Derive* d, const Error& error);
 void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void* context,
                 iofwd_output* out, ErrorCrate error_crate = ErrorCrate::kStd);
 
+// An attribute macro's expansion step: `args` are the attribute's arguments
+// and `item` the item it stands on, both whole trees of the host's array.
+using AttributeStep = void (*)(Derive* d, Range args, Range item);
+
+// A whole attribute macro behind a C entry point: the host's array holds the
+// arguments (`args_len` entries) followed by the item; checks it, runs
+// `step`, and fills `out` with the tokens or the abort.
+void run_attribute(const Token* tokens, size_t args_len, size_t len, AttributeStep step,
+                   iofwd_output* out);
+
 // Fills `out` with an abort whose static `message` is all there is: for a
 // caller's fault found before a derive starts.
 void abort_output(iofwd_output* out, const char* message);

@@ -28,6 +28,8 @@ constexpr auto kArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => < $2 as $3 >");
 constexpr auto kArmTail = IOFWD_FIXED_TOKENS(":: $0 (x $1) ,");
 constexpr auto kPinnedArmTail = IOFWD_FIXED_TOKENS(":: $0 (:: core :: pin :: Pin :: new (x) $1) ,");
 constexpr auto kPinnedScrutinee = IOFWD_FIXED_TOKENS(":: core :: pin :: Pin :: get_mut (self)");
+// With a projection the wrapped value arrives pinned, and goes on as it is.
+constexpr auto kProjectedScrutinee = IOFWD_FIXED_TOKENS("Self :: __io_forward_project (self)");
 
 // A run built aside, in a buffer of its own, to be copied into the output
 // (often many times). Input tokens in it already carry their source index,
@@ -79,6 +81,10 @@ struct EnumImpl {
   // has not, or when there is only one method to share them.
   WrittenRun* heads;
   bool heads_written;
+  // The same for the heads of projected methods, which match on the
+  // projection rather than the enum.
+  WrittenRun* projected_heads;
+  bool projected_heads_written;
 };
 
 // Copies a run of the trait's own tokens, filling any holes.
@@ -334,24 +340,27 @@ void write_header(EnumImpl& impl) {
 // ---------------------------------------------------------------------------
 // The items
 
-void write_arm_head(EnumImpl& impl, uint32_t v) {
-  const Range holes[] = {tree_of(impl.data.ident), tree_of(impl.data.variant_ident(v)),
+void write_arm_head(EnumImpl& impl, uint32_t v, bool projected) {
+  const Token* matched = projected ? impl.trait.projection : impl.data.ident;
+  const Range holes[] = {tree_of(matched), tree_of(impl.data.variant_ident(v)),
                          impl.data.field_types()[v], impl.trait_path.run()};
   buf_expand(impl.out, fixed::range(kArmHead), holes, 4);
 }
 
 // The arm head of variant `v`: repeated when an earlier method wrote it, else
 // written, as a run when later methods will repeat it.
-void push_arm_head(EnumImpl& impl, uint32_t v) {
+void push_arm_head(EnumImpl& impl, uint32_t v, bool projected) {
   TokenBuf* out = impl.out;
-  if (impl.heads == nullptr) {
-    write_arm_head(impl, v);
-  } else if (impl.heads_written) {
-    buf_run_repeat(out, impl.heads[v].at, impl.heads[v].number);
+  WrittenRun* heads = projected ? impl.projected_heads : impl.heads;
+  const bool written = projected ? impl.projected_heads_written : impl.heads_written;
+  if (heads == nullptr) {
+    write_arm_head(impl, v, projected);
+  } else if (written) {
+    buf_run_repeat(out, heads[v].at, heads[v].number);
   } else {
     const size_t at = buf_run_open(out);
-    write_arm_head(impl, v);
-    impl.heads[v] = WrittenRun{at, buf_run_close(out, at)};
+    write_arm_head(impl, v, projected);
+    heads[v] = WrittenRun{at, buf_run_close(out, at)};
   }
 }
 
@@ -360,6 +369,7 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
   const EnumData& data = impl.data;
   TokenBuf* out = impl.out;
   const bool pinned = method.receiver == kPinned;
+  const bool projected = pinned && impl.trait.projection != nullptr;
 
   // `:: m (x, a, b) ,`: the patterns of the inputs after the receiver, used
   // verbatim as the forwarded call's arguments.
@@ -369,18 +379,20 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
     buf_copy(&args.buf, method.args[i]);
   }
   const Range tail_holes[] = {tree_of(method.ident), args.run()};
-  const Range tail = pinned ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail);
+  const Range tail = pinned && !projected ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail);
 
   copy_spec(impl, method.attrs);
   copy_spec(impl, method.sig);
   const size_t block = buf_open(out, IOFWD_BRACE);
   buf_ident(out, "match");
-  if (pinned)
+  if (projected)
+    buf_copy(out, fixed::range(kProjectedScrutinee));
+  else if (pinned)
     buf_copy(out, fixed::range(kPinnedScrutinee));
   else
     buf_ident(out, "self");
   const size_t arms = buf_open(out, IOFWD_BRACE);
-  push_arm_head(impl, 0);
+  push_arm_head(impl, 0, projected);
   if (data.n_variants == 1) {
     buf_expand(out, tail, tail_holes, 2);
   } else {
@@ -388,14 +400,15 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
     buf_expand(out, tail, tail_holes, 2);
     const uint32_t tail_number = buf_run_close(out, tail_at);
     for (uint32_t v = 1; v < data.n_variants; ++v) {
-      push_arm_head(impl, v);
+      push_arm_head(impl, v, projected);
       buf_run_repeat(out, tail_at, tail_number);
     }
   }
   buf_close(out, arms);
   buf_close(out, block);
   release(out, &args);
-  if (impl.heads != nullptr) impl.heads_written = true;
+  if (projected ? impl.projected_heads != nullptr : impl.heads != nullptr)
+    (projected ? impl.projected_heads_written : impl.heads_written) = true;
 }
 
 // `type N = <T0 as P>::N;`, naming the first variant's type's.
@@ -417,17 +430,25 @@ void append_items_from_trait(EnumImpl& impl) {
 }  // namespace
 
 void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
-  EnumImpl impl{d, data, trait, &d->out, scratch_for(&d->out), false, false, nullptr, false};
+  EnumImpl impl{d,       data,  trait,   &d->out, scratch_for(&d->out), false, false,
+                nullptr, false, nullptr, false};
   uint32_t n_methods = 0;
+  uint32_t n_projected = 0;
   for (uint32_t i = 0; i < trait.n_items; ++i) {
     if (trait.items[i].kind == kMethod) ++n_methods;
+    if (trait.items[i].kind == kMethod && trait.items[i].receiver == kPinned &&
+        trait.projection != nullptr)
+      ++n_projected;
     if (trait.items[i].kind == kAssocType) impl.has_assoc_types = true;
   }
   impl.has_method = n_methods != 0;
   // Without memory for the table the heads are written out in every method,
   // and the derive reports the lack of memory.
-  if (n_methods > 1)
+  if (n_methods - n_projected > 1)
     impl.heads =
+        static_cast<WrittenRun*>(arena_alloc(&d->arena, data.n_variants * sizeof(WrittenRun)));
+  if (n_projected > 1)
+    impl.projected_heads =
         static_cast<WrittenRun*>(arena_alloc(&d->arena, data.n_variants * sizeof(WrittenRun)));
   if (trait.n_supertrait_assoc_types != 0 && !is_empty(trait.first_supertrait))
     impl.has_assoc_types = true;

@@ -15,7 +15,8 @@ namespace iofwd::parse {
 // How a forwarded method takes `self`: `self`, `&self` or `&mut self` in any
 // spelling (the match binds the wrapped value the same way), or
 // `self: Pin<&mut Self>`, which is unpinned for the match and pinned again
-// around the wrapped value, for wrapped types that are `Unpin`.
+// around the wrapped value, for wrapped types that are `Unpin` (or, with a
+// projection, projected).
 enum ReceiverKind : uint8_t { kSelfOrRef, kPinned };
 
 enum TraitItemKind : uint8_t { kMethod, kAssocType };
@@ -47,6 +48,10 @@ struct TraitView {
   // pinned receivers): added beside the trait's, and alone on a type that
   // mentions no type parameter. Empty for none.
   Range extra_bound;
+  // The projection enum of `#[io_forward::pinned]` (pinned.h), or null:
+  // when set, a pinned method matches on `Self::__io_forward_project(self)`
+  // and hands the wrapped value on as the `Pin` it gets.
+  const Token* projection;
 };
 
 // Writes `#[automatically_derived] impl … { … }` for `data` and `trait` into

@@ -25,6 +25,7 @@ void derive_fixed(Derive* d, const ast::EnumData& data, const void* context) {
   trait.holes = t.holes;
   trait.n_holes = t.n_holes;
   trait.extra_bound = t.extra_bound;
+  trait.projection = t.projection;
   derive_impl(d, data, trait);
 }
 

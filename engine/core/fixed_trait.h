@@ -19,12 +19,13 @@ struct FixedTrait {
   const Range* holes;
   uint32_t n_holes;
   Range extra_bound;
+  const Token* projection;
 };
 
 template <size_t N, size_t P>
 constexpr FixedTrait fixed_trait(const fixed::Trait<N>& def, const fixed::Tokens<P>& path) {
-  return FixedTrait{fixed::range(path),     def.def.tokens, def.methods, def.n_methods, nullptr, 0,
-                    Range{nullptr, nullptr}};
+  return FixedTrait{fixed::range(path),      def.def.tokens, def.methods, def.n_methods, nullptr, 0,
+                    Range{nullptr, nullptr}, nullptr};
 }
 
 // An expansion step (detail::ExpansionStep) whose context is a FixedTrait.

@@ -28,7 +28,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 3
+#define IOFWD_ABI_VERSION 4
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,
@@ -122,10 +122,23 @@ typedef enum iofwd_async_trait {
 
 /* The async derives: as the I/O derives, for the trait `which`, whose pinned
  * methods unpin the enum and pin the wrapped value again, so every wrapped
- * type must be `Unpin`. The enum's `#[io_forward(tokio = "path")]` and
+ * type must be `Unpin`; on an enum marked by iofwd_attribute_pinned
+ * (`#[io_forward(pinned)]`) they call its projection instead. The enum's `#[io_forward(tokio =
+ * "path")]` and
  * `#[io_forward(futures_io = "path")]` name the crates' paths; a malformed
  * one is a compile error. An unknown `which` is an abort. */
 void iofwd_derive_async(uint32_t which, const iofwd_token* tokens, size_t len, iofwd_output* out);
+
+/* The attribute `#[io_forward::pinned]`: `tokens[0..args_len)` are its
+ * arguments (it takes none) and `tokens[args_len..len)` the item it stands
+ * on, one flattened array, so that span handles and copies' sources count
+ * through both. Writes the enum again, marked for the async derives, with
+ * the projection of a pinned enum to its active variant's value and the
+ * impls that make it sound; for input it cannot take, the item unchanged and
+ * a compile error. An `args_len` that does not end on a whole tree of the
+ * array is an abort. */
+void iofwd_attribute_pinned(const iofwd_token* tokens, size_t args_len, size_t len,
+                            iofwd_output* out);
 
 /* Runs a derive for a trait given as Rust text, for front ends with traits of
  * their own: `path` is the trait's path ("::core::iter::Iterator"),
