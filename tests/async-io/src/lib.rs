@@ -1,11 +1,14 @@
 //! What the async tests share: a scripted stream that implements every
 //! method of tokio's and futures-io's four I/O traits, logs each call and
 //! answers what the test told it to; polling a single step by hand with a
-//! waker that counts its wakes; and
-//! scratch directories under the target directory.
+//! waker that counts its wakes; a stream that is not `Unpin` and checks
+//! that it stays where it was pinned (`anchored`); and scratch directories
+//! under the target directory.
 //!
 //! The crate exists only for its tests; it is not published. Nothing here
 //! may need a newer standard library than Rust 1.63.
+
+pub mod anchored;
 
 use futures::task::ArcWake;
 use std::cell::RefCell;
