@@ -135,6 +135,10 @@ struct Writer {
   uint32_t n_pinned_params;
 };
 
+// `<'__pin, A: …>` as parameters: `'__pin` first, so that the order of the
+// lifetimes is that of the arguments below, which put it first too.
+void write_pinned_params(const Writer& w) { write_impl_params(w.out, w.pin, &w.data.generics); }
+
 // `<'__pin, A, …>` as arguments.
 void write_pinned_arguments(const Writer& w) {
   write_arguments(w.out, w.pinned_params, w.n_pinned_params);
@@ -161,7 +165,10 @@ void write_where(const Writer& w, bool fields_unpin) {
 // impl; `with_pin` adds `'__pin` to the impl's parameters.
 void write_impl_header(const Writer& w, Range trait_path, bool with_pin, bool fields_unpin) {
   buf_ident(w.out, "impl");
-  write_impl_params(w.out, w.data.generics, with_pin ? &w.pin : nullptr);
+  if (with_pin)
+    write_pinned_params(w);
+  else
+    write_impl_params(w.out, w.data.generics, nullptr);
   if (!is_empty(trait_path)) {
     buf_copy(w.out, trait_path);
     buf_ident(w.out, "for");
@@ -175,7 +182,7 @@ void write_projection(const Writer& w) {
   TokenBuf* out = w.out;
   buf_copy(out, fixed::range(kProjectionAttrs));
   buf_copy(out, tree_of(w.projection));
-  write_impl_params(out, w.data.generics, &w.pin);
+  write_pinned_params(w);
   write_where(w, false);
   const size_t body = buf_open(out, IOFWD_BRACE);
   for (uint32_t v = 0; v < w.data.n_variants; ++v) {
@@ -221,7 +228,7 @@ void write_guards(const Writer& w) {
 
   // The fields struct, whose `Unpin` is that of every wrapped type.
   buf_copy(out, fixed::range(kFieldsHead));
-  write_impl_params(out, w.data.generics, &w.pin);
+  write_pinned_params(w);
   const size_t fields = buf_open(out, IOFWD_PARENTHESIS);
   buf_copy(out, fixed::range(kPinMarker));
   for (uint32_t v = 0; v < w.data.n_variants; ++v) {
