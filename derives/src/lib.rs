@@ -348,10 +348,34 @@
 //! That needs every wrapped type to be `Unpin`, so each gets the bound: a
 //! type that mentions a type parameter `Type: Trait + ::std::marker::Unpin`,
 //! any other `Type: ::std::marker::Unpin` alone, which rustc reports at that
-//! type in the enum when it does not hold. Put a type that is not `Unpin`
-//! (an `async` block's future, anything holding `PhantomPinned`) in a
-//! `Pin<Box<T>>`, which is `Unpin` and implements the traits whenever `T`
-//! does.
+//! type in the enum when it does not hold. For a type that is not `Unpin`
+//! (an `async` block's future, a `StreamReader` over one, anything holding
+//! `PhantomPinned`, or a type parameter in code that knows only the traits)
+//! there are two ways:
+//!
+//! - [`#[io_forward::pinned]`](macro@pinned) above the `#[derive]`: the
+//!   derives then project the pinned enum to the active variant's pinned
+//!   value, with no `Unpin` bound, as tokio-util's and futures' `Either`s do.
+//!   The attribute writes the one `unsafe` projection with the guards that
+//!   make it sound (the enum is `Unpin` only when every wrapped type is, and
+//!   it can have no `Drop` impl); its documentation gives the argument point
+//!   by point.
+//! - a `Pin<Box<T>>` around the value, which is `Unpin` and implements the
+//!   traits whenever `T` does, and keeps the derives' code free of `unsafe`.
+//!
+//! Without either, a **generic** variant's `Unpin` is checked where the
+//! enum is used, and what rustc says depends on the use. A call of a
+//! function bounded by the trait (`fn f<R: AsyncRead>(r: R)`) says "`A`
+//! cannot be unpinned: the trait `Unpin` is not implemented for `A`",
+//! "required for `Either<A, B>` to implement `AsyncRead`". The usual method
+//! call of an extension trait (`either.read_to_end(…)`, E0599) only says
+//! that "the trait bounds were not satisfied: `Either<A, B>: AsyncRead`",
+//! on Rust 1.63 as on current compilers. rustc does not list the unmet
+//! bounds of the impl there, and nothing a derive writes changes that: a
+//! bound can only name a trait, the methods need `Unpin` itself, and
+//! `#[diagnostic::on_unimplemented]` (Rust 1.78 and newer, only on a trait
+//! the crate defines) is not consulted for this error. So when that message
+//! names an enum derived here, read it as a missing `Unpin`.
 //!
 //! The impls name the traits by absolute paths, so the crate that uses the
 //! derives must depend on tokio 1 (no feature needed) or on futures-io 0.3
@@ -679,8 +703,9 @@ pub fn derive_buf_read(input: TokenStream) -> TokenStream {
 ///
 /// The crate using the derive must depend on tokio 1 (no feature needed), or
 /// name where it reaches it with `#[io_forward(tokio = "path")]`. Every
-/// wrapped type must be `Unpin`; put one that is not in a `Pin<Box<T>>` (see
-/// [the crate docs](crate#async-io)).
+/// wrapped type must be `Unpin`, unless the enum carries
+/// [`#[io_forward::pinned]`](macro@pinned); or put one that is not in a
+/// `Pin<Box<T>>` (see [the crate docs](crate#async-io)).
 #[proc_macro_derive(AsyncRead, attributes(io_forward))]
 pub fn derive_async_read(input: TokenStream) -> TokenStream {
     derive_async(ASYNC[0], input)
