@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes through the lexer, the C ABI, the four I/O
-// derives and the eight async derives, with the invariants that must hold for
-// every input.
+// derives, the eight async derives and the `#[io_forward::pinned]` attribute
+// (with the async derives on the item it marks), with the invariants that
+// must hold for every input.
 //
 // The bytes are lexed as the item that carries the derive. When they lex, the
 // tokens get the span handles the Rust side gives the compiler's stream
@@ -8,6 +9,7 @@
 // so the engine checks and reads the array exactly as inside the compiler.
 // The trait definitions are the crate's own, so no input may abort.
 // `$[ … ]` in the input stands for an invisible group (see invariants.h).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -222,6 +224,109 @@ void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
   }
 }
 
+// The trees of `r` as a stream of their own, on the same spans and texts.
+void copy_trees(iofwd::Range r, iofwd::text::TokenStream* out) {
+  for (const iofwd_token* t = r.begin; t != r.end; t = iofwd::next_tree(t)) {
+    if (!iofwd::is_group(*t)) {
+      out->push_raw(*t);
+      continue;
+    }
+    const size_t open = out->open_group(static_cast<iofwd_delimiter>(t->delimiter), t->span);
+    copy_trees(iofwd::inner_of(t), out);
+    out->close_group(open);
+  }
+}
+
+// Whether `t` starts `#[io_forward(pinned)]` made by the engine.
+bool is_marker(const iofwd_token* t, const iofwd_token* end) {
+  if (end - t < 5 || t->source != 0 || !iofwd::is_punct(t[0], '#')) return false;
+  return iofwd::is_group(t[1], IOFWD_BRACKET) && t[1].source == 0 && t[1].size == 3 &&
+         iofwd::is_ident(t[2], "io_forward") && iofwd::is_group(t[3], IOFWD_PARENTHESIS) &&
+         t[3].size == 1 && iofwd::is_ident(t[4], "pinned");
+}
+
+bool is_own_message(const std::string& m) {
+  return m.rfind("\"`#[io_forward::pinned]` ", 0) == 0 || m.rfind("\"`Self` in a variant", 0) == 0;
+}
+
+// `#[io_forward::pinned]` on the input, with no arguments and then with its
+// first tree as arguments. It never aborts. Its output starts with the
+// input's trees, copied in order, with the marker among them where it
+// expands; then an error, which is the std derives' (`std_outcome`) where
+// they have one, or else one of its own; or the items it adds. On the
+// marked item the async derives answer as on the input, with an impl that
+// matches on the projection where they wrote one (`async_outcome`).
+void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outcome,
+                  const Outcome& async_outcome) {
+  iofwd_output out{};
+  iofwd_attribute_pinned(input.tokens().data(), 0, input.size(), &out);
+  const Outcome o = iofwd::fuzz::check_output("pinned", out, input, iofwd::fuzz::ImplCheck::Items);
+  if (o.kind == Outcome::Abort) fail("pinned", "aborted on user input: " + o.message);
+  const iofwd_token* base = input.tokens().data();
+  const iofwd::Range in = input.range();
+  const iofwd::Range got = o.tokens.range();
+  const iofwd_token* i = in.begin;
+  const iofwd_token* g = got.begin;
+  bool marked = false;
+  while (i != in.end && g != got.end) {
+    if (g->source == static_cast<uint32_t>(i - base) + 1) {
+      i = iofwd::next_tree(i);
+      g = iofwd::next_tree(g);
+    } else if (!marked && is_marker(g, got.end)) {
+      marked = true;
+      g = iofwd::next_tree(iofwd::next_tree(g));
+    } else {
+      break;
+    }
+  }
+  if (i != in.end)
+    fail("pinned",
+         "does not give the input back first, from input entry " + std::to_string(i - base) +
+             " (output entry " + std::to_string(g - got.begin) + ", source " +
+             std::to_string(g == got.end ? 0 : g->source) + "):\n" + iofwd::text::print(o.tokens));
+  const iofwd::Range rest{g, got.end};
+  std::string message;
+  if (iofwd::fuzz::compile_error_message(rest, &message)) {
+    if (marked) fail("pinned", "marks an item it refuses: " + message);
+    if (std_outcome.kind == Outcome::Error ? message != std_outcome.message
+                                           : !is_own_message(message))
+      fail("pinned", "refuses with " + message + " where Read gives " + describe(std_outcome));
+  } else {
+    if (!marked || std_outcome.kind == Outcome::Error)
+      fail("pinned", "expands an item it did not mark, or one that Read refuses:\n" +
+                         iofwd::text::print(o.tokens));
+    iofwd::text::TokenStream item;
+    copy_trees(iofwd::Range{got.begin, g}, &item);
+    const iofwd::text::TokenStream marked_input = iofwd::fuzz::with_entry_spans(item);
+    const Outcome a = run_async("AsyncRead", IOFWD_TOKIO_ASYNC_READ, marked_input);
+    if (a.kind != async_outcome.kind ||
+        (a.kind == Outcome::Error && a.message != async_outcome.message))
+      fail("AsyncRead", "answers the marked item with " + describe(a) + " and the input with " +
+                            describe(async_outcome));
+    if (a.kind == Outcome::Impl) {
+      const std::string impl = iofwd::text::print(a.tokens);
+      if (impl.find("__io_forward_project") == std::string::npos ||
+          impl.find("Unpin") != std::string::npos)
+        fail("AsyncRead", "does not project the marked item:\n" + impl);
+    }
+  }
+
+  // With arguments: the rest of the input back, and the one error.
+  if (input.size() == 0 || iofwd::next_tree(in.begin) == in.end) return;
+  const size_t args_len = static_cast<size_t>(iofwd::next_tree(in.begin) - in.begin);
+  iofwd_output with_args{};
+  iofwd_attribute_pinned(input.tokens().data(), args_len, input.size(), &with_args);
+  const Outcome w =
+      iofwd::fuzz::check_output("pinned", with_args, input, iofwd::fuzz::ImplCheck::Items);
+  if (w.kind == Outcome::Abort) fail("pinned", "aborted on arguments: " + w.message);
+  const size_t item_len = input.size() - args_len;
+  const iofwd::Range tail{w.tokens.tokens().data() + std::min(item_len, w.tokens.size()),
+                          w.tokens.range().end};
+  if (w.tokens.size() < item_len || !iofwd::fuzz::compile_error_message(tail, &message) ||
+      message != "\"`#[io_forward::pinned]` takes no arguments\"")
+    fail("pinned", "answers arguments with:\n" + iofwd::text::print(w.tokens));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -310,5 +415,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               iofwd::text::print(first_async.tokens));
     }
   }
+  check_pinned(input, first, first_async);
   return 0;
 }

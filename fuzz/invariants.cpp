@@ -226,6 +226,14 @@ std::string impl_problem(const TokenStream& s, ImplCheck check) {
 
 }  // namespace
 
+bool compile_error_message(Range r, std::string* message) {
+  TokenStream s;
+  for (const Token* t = r.begin; t != r.end; ++t) s.push_raw(*t);
+  if (!is_compile_error(s)) return false;
+  *message = view(s.tokens()[8]);
+  return true;
+}
+
 void fail(const char* derive, const std::string& what) {
   std::fprintf(stderr, "invariant broken (%s): %s\n", derive, what.c_str());
   std::fflush(stderr);
@@ -281,6 +289,7 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
   if (is_compile_error(result, error_crate)) {
     outcome.kind = Outcome::Error;
     outcome.message = view(result.tokens()[8]);
+  } else if (check == ImplCheck::Items) {
   } else if (std::string problem = impl_problem(result, check); !problem.empty()) {
     fail(derive, problem + ":\n" + text::print(result));
   }

@@ -43,7 +43,13 @@ struct Outcome {
 
 // How much of an impl to check: its shape (attribute, `impl`, one item, the
 // body last), or also that the engine's own grammar accepts it.
-enum class ImplCheck { Shape, Grammar };
+// `Items` is for an attribute's output, which is several items: only what
+// every output must be (the array, the copies, the reprinting) is checked.
+enum class ImplCheck { Shape, Grammar, Items };
+
+// Whether the trees of `r` are exactly one compile-error invocation, and
+// its message's literal in `message`.
+bool compile_error_message(Range r, std::string* message);
 
 // Checks and frees `out`, the output of a call on `input` (made by
 // with_entry_spans): an abort with a message, or a well-formed array that is
