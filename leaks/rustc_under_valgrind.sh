@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Rust half of the bridge under valgrind: the real rustc compiles a crate
 # with hundreds of derive invocations (impls, compile errors, and every engine
-# abort through the test-only derives), and no block that valgrind finds lost
+# abort through the test-only derives) and `#[io_forward::pinned]` on enums
+# and on a struct, and no block that valgrind finds lost
 # may have been allocated by the proc macros or the engine. rustc leaks a few
 # blocks of its own on purpose; those are left alone.
 #
@@ -112,6 +113,9 @@ EOF
     echo "enum AsyncNamed$i<'a, T> { A(&'a mut T), B(T) }"
     echo "#[derive(io_forward::FuturesAsyncWrite)] struct AsyncNotEnum$i(u8);"
     echo "#[derive(io_forward::AsyncSeek)] #[io_forward(tokio = 1)] enum Malformed$i { A(u8) }"
+    echo "#[io_forward::pinned] #[derive($async_derives)]"
+    echo "enum AsyncPinned$i<'a, T> where T: Clone { A(&'a mut T), B(T), #[cfg(any())] C(u8) }"
+    echo "#[io_forward::pinned] struct PinnedNotEnum$i(u8);"
   done
   for d in UnparsableDefinition UnparsablePath MethodWithBody NoInputs ArgumentFirst \
     BoxedReceiver QualifiedReceiver SecondReceiver; do
@@ -135,9 +139,9 @@ panics=$(grep -c '^error: proc-macro derive panicked' "$work/rustc.stderr" || tr
 others=$(grep '^error' "$work/rustc.stderr" | grep -cv -e '^error: expected `enum`' \
   -e '^error: expected a string literal holding a path' -e '^error: proc-macro derive panicked' \
   -e '^error: aborting due to' || true)
-if [ "$errors" -ne $((enums + async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
+if [ "$errors" -ne $((enums + 2 * async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
   [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then
-  echo "rustc_under_valgrind.sh: expected $((enums + async_enums)) \`enum\` errors," \
+  echo "rustc_under_valgrind.sh: expected $((enums + 2 * async_enums)) \`enum\` errors," \
     "$async_enums attribute errors, 8 derive panics and nothing else;" \
     "got $errors, $malformed, $panics and $others others" >&2
   grep -A8 '^error' "$work/rustc.stderr" | head -80 >&2
@@ -155,5 +159,5 @@ ours=$(awk '/ are (definitely|indirectly|possibly) lost /{rec=1; buf=""} rec{buf
   echo "$ours" >&2
   exit 1
 }
-invocations=$((enums * 5 + async_enums * 18 + 8))
-echo "rustc_under_valgrind.sh: $invocations derive invocations, nothing lost in io-forward's code"
+invocations=$((enums * 5 + async_enums * 28 + 8))
+echo "rustc_under_valgrind.sh: $invocations macro invocations, nothing lost in io-forward's code"

@@ -25,9 +25,9 @@
 // The lifetime in the `Unpin` impl's bound keeps rustc from judging it when
 // the impl is declared (a bound on concrete types that fails would be an
 // error there), so a wrapped type that is not `Unpin` only makes the enum
-// not `Unpin`. rustc hands an attribute the item before `#[cfg]` is applied
-// inside it, so each variant's `#[cfg]` attributes go with it into the
-// projection, the match and the fields.
+// not `Unpin`. rustc hands an attribute the item with its own `cfg_attr`s
+// applied but before any `#[cfg]` inside it is, so each variant's `#[cfg]`
+// attributes go with it into the projection, the match and the fields.
 #include "pinned.h"
 
 #include "fixed.h"
@@ -78,14 +78,14 @@ bool is_async_derive_name(const Token& t) {
   return false;
 }
 
-// Whether an attribute among `attrs` is `#[derive(…)]` (or a `cfg_attr`
-// that holds one) naming an async derive. Names are all a macro can see:
-// a derive imported under another name is not recognised.
+// Whether an attribute among `attrs` is `#[derive(…)]` naming an async
+// derive. Names are all a macro can see: a derive imported under another
+// name is not recognised. rustc applies the item's own `cfg_attr`s before
+// the attribute runs, so a derive behind a false one is not there.
 bool derives_async(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
     const Range in = inner_of(t + 1);
-    if (is_empty(in) || !(is_ident(*in.begin, "derive") || is_ident(*in.begin, "cfg_attr")))
-      continue;
+    if (is_empty(in) || !is_ident(*in.begin, "derive")) continue;
     for (const Token* k = in.begin; k != in.end; ++k)
       if (is_async_derive_name(*k)) return true;
   }

@@ -203,14 +203,10 @@ async fn read_all<A: AsyncRead, B: AsyncRead>(either: Either<A, B>) -> Vec<u8> {
     out
 }
 
-async fn write_unpinned<A: AsyncWrite, B: AsyncWrite>(
+async fn write_unpinned<A: AsyncWrite + Unpin, B: AsyncWrite + Unpin>(
     either: Either<A, B>,
     bytes: &[u8],
-) -> Either<A, B>
-where
-    A: Unpin,
-    B: Unpin,
-{
+) -> Either<A, B> {
     let mut either = either;
     either.write_all(bytes).await.unwrap();
     either
