@@ -82,8 +82,9 @@ cmake --build build-sanitize -j "$jobs"
 # called by full path, with a target directory of its own.
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test --workspace --locked --target-dir target/rust-1.63
-# A minute of fuzzing the lexer and the twelve derives, and half a minute of
-# trait definitions through the text entry point (skipped without clang).
+# A minute of fuzzing the lexer, the twelve derives and the pinned attribute,
+# and half a minute of trait definitions through the text entry point
+# (skipped without clang).
 ./fuzz/run.sh 60
 ./fuzz/run.sh 30 1 trait
 
