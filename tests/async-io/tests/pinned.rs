@@ -3,7 +3,7 @@
 //! `async` block, a `PhantomPinned` stream that checks it never moves, in
 //! generic code bounded by the traits alone and as tokio-util's
 //! `Listener::Io`; pinned in a box and on the stack; compared step by step
-//! with tokio-util's hand-projected `Either`.
+//! with the hand-projected `Either`s of tokio-util and futures.
 //!
 //! Nothing here may need a newer standard library than Rust 1.63.
 
@@ -346,6 +346,101 @@ fn the_derived_projection_behaves_as_tokio_utils_either() {
             let (a, _) = poll_once(|cx| AsyncWrite::poll_write(ours.as_mut(), cx, b"xy"));
             let (b, _) = poll_once(|cx| AsyncWrite::poll_write(theirs.as_mut(), cx, b"xy"));
             assert_eq!(Seen::of(a), Seen::of(b), "{} write {}", label, round);
+        }
+        assert_eq!(ours_log.take(), theirs_log.take(), "{}", label);
+    }
+}
+
+/// Every futures-io derive, pinned, on two variants of the same type, for
+/// the comparison with futures' own `Either`.
+#[io_forward::pinned]
+#[derive(
+    io_forward::FuturesAsyncRead,
+    io_forward::FuturesAsyncWrite,
+    io_forward::FuturesAsyncBufRead,
+    io_forward::FuturesAsyncSeek,
+)]
+enum FuturesEither<A, B> {
+    Left(A),
+    Right(B),
+}
+
+/// The same for futures' `Either`, over every method of the four futures-io
+/// traits, each step's wakes compared too.
+#[test]
+fn the_derived_projection_behaves_as_futures_either() {
+    use futures_io::{AsyncBufRead, AsyncRead, AsyncSeek, AsyncWrite};
+    let steps = [Step::Ready(4), Step::Pending, Step::Fail(3), Step::Ready(2)];
+    for left in [true, false] {
+        let label = if left { "left" } else { "right" };
+        let ours_log = Log::default();
+        let theirs_log = Log::default();
+        let script = |log: &Log| {
+            let mut s = Scripted::new(label, log);
+            for _ in 0..4 {
+                for step in steps {
+                    s = s.then(step);
+                }
+            }
+            Anchored::new(s)
+        };
+        let (ours, theirs) = if left {
+            (
+                FuturesEither::Left(script(&ours_log)),
+                futures::future::Either::Left(script(&theirs_log)),
+            )
+        } else {
+            (
+                FuturesEither::Right(script(&ours_log)),
+                futures::future::Either::Right(script(&theirs_log)),
+            )
+        };
+        let mut ours = Box::pin(ours);
+        let mut theirs = Box::pin(theirs);
+        // The same call on both, compared by what it returned and how often
+        // it woke the context.
+        macro_rules! same {
+            ($what:expr, |$e:ident, $cx:ident| $call:expr) => {{
+                let (a, a_wakes) = poll_once(|$cx| {
+                    let $e = ours.as_mut();
+                    $call
+                });
+                let (b, b_wakes) = poll_once(|$cx| {
+                    let $e = theirs.as_mut();
+                    $call
+                });
+                assert_eq!(
+                    (Seen::of(a), a_wakes),
+                    (Seen::of(b), b_wakes),
+                    "{}: {}",
+                    label,
+                    $what
+                );
+            }};
+        }
+        for round in 0..steps.len() {
+            let mut space = [0; 8];
+            same!(round, |e, cx| AsyncRead::poll_read(e, cx, &mut space));
+            let (mut a, mut b) = ([0; 2], [0; 3]);
+            same!(round, |e, cx| {
+                let mut bufs = [IoSliceMut::new(&mut a), IoSliceMut::new(&mut b)];
+                AsyncRead::poll_read_vectored(e, cx, &mut bufs)
+            });
+            same!(round, |e, cx| AsyncWrite::poll_write(e, cx, b"xyz"));
+            same!(round, |e, cx| {
+                AsyncWrite::poll_write_vectored(e, cx, &[io::IoSlice::new(b"uv")])
+            });
+            same!(round, |e, cx| AsyncWrite::poll_flush(e, cx));
+            same!(round, |e, cx| AsyncWrite::poll_close(e, cx));
+            same!(round, |e, cx| AsyncBufRead::poll_fill_buf(e, cx)
+                .map_ok(|filled| filled.to_vec()));
+            AsyncBufRead::consume(ours.as_mut(), 1);
+            AsyncBufRead::consume(theirs.as_mut(), 1);
+            same!(round, |e, cx| AsyncSeek::poll_seek(
+                e,
+                cx,
+                SeekFrom::Current(2)
+            ));
         }
         assert_eq!(ours_log.take(), theirs_log.take(), "{}", label);
     }
