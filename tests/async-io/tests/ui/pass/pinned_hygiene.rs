@@ -79,7 +79,20 @@ pub mod shapes {
         r#Raw(Cursor<Vec<u8>>),
     }
 
-    // Two pinned enums in one module, one of a single variant.
+    // A recursive enum: the nested one is pinned in its box, which is
+    // `Unpin`, and named by the enum's name, since `Self` is refused.
+    #[io_forward::pinned]
+    #[derive(AsyncRead)]
+    pub enum Tree<A> {
+        Leaf(A),
+        Nested(std::pin::Pin<Box<Tree<A>>>),
+    }
+
+    pub fn tree<A: tokio::io::AsyncRead>(tree: Tree<A>) -> impl tokio::io::AsyncRead {
+        tree
+    }
+
+    // Two more pinned enums in one module, one of a single variant.
     #[io_forward::pinned]
     #[derive(AsyncRead)]
     pub(crate) enum Single<T> {
