@@ -100,7 +100,26 @@ const Token* find_self(Range r) {
   return nullptr;
 }
 
+// The `packed` of a `#[repr(…, packed, …)]` among `attrs`, or null.
+const Token* find_packed(Range attrs) {
+  for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
+    const Range in = inner_of(t + 1);
+    if (is_empty(in) || !is_ident(*in.begin, "repr") || next_tree(in.begin) == in.end ||
+        !is_group(*next_tree(in.begin), IOFWD_PARENTHESIS))
+      continue;
+    const Range list = inner_of(next_tree(in.begin));
+    for (const Token* k = list.begin; k != list.end; k = next_tree(k))
+      if (is_ident(*k, "packed")) return k;
+  }
+  return nullptr;
+}
+
 bool check(const ast::EnumData& data, Error* error) {
+  // rustc rejects `packed` on an enum anyway; the projection is not written
+  // for one even so, since a packed value could not stay where it is.
+  if (const Token* packed = find_packed(data.attrs))
+    return fail(error, "`#[io_forward::pinned]` cannot project the values of a packed enum",
+                packed->span, packed->span);
   if (!derives_async(data.attrs))
     return fail(error,
                 "`#[io_forward::pinned]` goes above a `#[derive]` of one of io-forward's async "

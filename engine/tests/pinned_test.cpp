@@ -135,6 +135,8 @@ const Refused kRefused[] = {
     {"unfit enum", "", "#[derive(AsyncRead)] enum E { A(u8), B }",
      "may not be used on enums with variants with zero fields", "1:39-1:40"},
     {"not an enum", "", "#[derive(AsyncRead)] struct S(u8);", "expected `enum`", "1:23-1:29"},
+    {"packed", "", "#[derive(AsyncRead)] #[repr(C, packed(2))] enum E { A(u8) }",
+     "`#[io_forward::pinned]` cannot project the values of a packed enum", "1:33-1:39"},
 };
 
 TEST(Pinned, RefusesWhatItCannotProjectAndKeepsTheItem) {

@@ -1,5 +1,6 @@
 // A packed enum would leave its values unaligned, and a pinned value may
-// not be moved to align it: rustc rejects `packed` on any enum itself.
+// not be moved to align it: rustc rejects `packed` on any enum itself, and
+// the attribute writes no projection for one.
 #[io_forward::pinned]
 #[derive(io_forward::AsyncRead)]
 #[repr(packed)]
