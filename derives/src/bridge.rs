@@ -66,7 +66,7 @@ pub fn expand<F>(input: TokenStream, call: F) -> TokenStream
 where
     F: FnOnce(*const RawToken, usize, *mut RawOutput),
 {
-    run(Flat::new(input), call)
+    run(input, None, |tokens, _, len, out| call(tokens, len, out))
 }
 
 /// Runs one attribute macro: `call` gets one array that holds the
@@ -78,15 +78,14 @@ pub fn expand_attribute<F>(args: TokenStream, item: TokenStream, call: F) -> Tok
 where
     F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
 {
-    let mut input = Flat::new(args);
-    let args_len = input.tokens.len();
-    input.push_stream(item);
-    run(input, |tokens, len, out| call(tokens, args_len, len, out))
+    run(args, Some(item), call)
 }
 
-fn run<F>(input: Flat, call: F) -> TokenStream
+/// `expand` for `input` followed by `item`, when there is one: `call` also
+/// gets the number of `input`'s entries.
+fn run<F>(input: TokenStream, item: Option<TokenStream>, call: F) -> TokenStream
 where
-    F: FnOnce(*const RawToken, usize, *mut RawOutput),
+    F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
 {
     // SAFETY: a plain function of the engine without arguments.
     let version = unsafe { iofwd_abi_version() };
@@ -96,6 +95,10 @@ where
             version, IOFWD_ABI_VERSION
         );
     }
+    let input = Flat::new(input);
+    let first_len = input.tokens.len();
+    let input = input.followed_by(item);
+    let call = |tokens, len, out| call(tokens, first_len, len, out);
     let mut output = Output(RawOutput {
         tokens: std::ptr::null(),
         len: 0,
@@ -172,6 +175,14 @@ impl Flat {
         };
         flat.push_stream(input);
         flat
+    }
+
+    /// The same with the trees of `item` after the entries, numbered on.
+    fn followed_by(mut self, item: Option<TokenStream>) -> Flat {
+        if let Some(item) = item {
+            self.push_stream(item);
+        }
+        self
     }
 
     /// Appends the trees of `input`, numbered on from the entries before.
