@@ -9,9 +9,9 @@
 # - iofwd_test_tools: the test command's whole toolchain matrix, which is
 #   Debian's packages: cmake, a C++ compiler, GoogleTest, valgrind,
 #   clang-format for the format check, python3 for the fuzz seeds, the
-#   sources of tokio and futures for the async tests, the other toolchains
-#   of the build tests, and Debian's own cargo and rustc as the oldest
-#   supported Rust.
+#   sources of tokio, tokio-util and futures for the async tests, the other
+#   toolchains of the build tests, and Debian's own cargo and rustc as the
+#   oldest supported Rust.
 
 # The current toolchain comes first whenever it is installed, also when
 # Debian's older cargo is already on PATH: the lints and some checks need it.
