@@ -372,10 +372,13 @@
 //! that "the trait bounds were not satisfied: `Either<A, B>: AsyncRead`",
 //! on Rust 1.63 as on current compilers. rustc does not list the unmet
 //! bounds of the impl there, and nothing a derive writes changes that: a
-//! bound can only name a trait, the methods need `Unpin` itself, and
-//! `#[diagnostic::on_unimplemented]` (Rust 1.78 and newer, only on a trait
-//! the crate defines) is not consulted for this error. So when that message
-//! names an enum derived here, read it as a missing `Unpin`.
+//! helper trait with a message of its own cannot stand in for `Unpin`, which
+//! the methods need itself, and rustc does not consult
+//! `#[diagnostic::on_unimplemented]` (Rust 1.78 and newer, and only on a
+//! trait the crate defines) for this error. So when that message names an
+//! enum derived here over type parameters, look first for a parameter that
+//! is not known to be `Unpin` (the async tests keep both messages as a
+//! compile-fail snapshot, `not_unpin_generic`).
 //!
 //! The impls name the traits by absolute paths, so the crate that uses the
 //! derives must depend on tokio 1 (no feature needed) or on futures-io 0.3
