@@ -260,7 +260,8 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
                   const Outcome& async_outcome) {
   iofwd_output out{};
   iofwd_attribute_pinned(input.tokens().data(), 0, input.size(), &out);
-  const Outcome o = iofwd::fuzz::check_output("pinned", out, input, iofwd::fuzz::ImplCheck::Items);
+  const Outcome o =
+      iofwd::fuzz::check_output("pinned", out, input, iofwd::fuzz::ImplCheck::Items, "std");
   if (o.kind == Outcome::Abort) fail("pinned", "aborted on user input: " + o.message);
   const iofwd_token* base = input.tokens().data();
   const iofwd::Range in = input.range();
@@ -286,7 +287,7 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
              std::to_string(g == got.end ? 0 : g->source) + "):\n" + iofwd::text::print(o.tokens));
   const iofwd::Range rest{g, got.end};
   std::string message;
-  if (iofwd::fuzz::compile_error_message(rest, &message)) {
+  if (iofwd::fuzz::compile_error_message(rest, "std", &message)) {
     if (marked) fail("pinned", "marks an item it refuses: " + message);
     if (std_outcome.kind == Outcome::Error ? message != std_outcome.message
                                            : !is_own_message(message))
@@ -317,12 +318,12 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
   iofwd_output with_args{};
   iofwd_attribute_pinned(input.tokens().data(), args_len, input.size(), &with_args);
   const Outcome w =
-      iofwd::fuzz::check_output("pinned", with_args, input, iofwd::fuzz::ImplCheck::Items);
+      iofwd::fuzz::check_output("pinned", with_args, input, iofwd::fuzz::ImplCheck::Items, "std");
   if (w.kind == Outcome::Abort) fail("pinned", "aborted on arguments: " + w.message);
   const size_t item_len = input.size() - args_len;
   const iofwd::Range tail{w.tokens.tokens().data() + std::min(item_len, w.tokens.size()),
                           w.tokens.range().end};
-  if (w.tokens.size() < item_len || !iofwd::fuzz::compile_error_message(tail, &message) ||
+  if (w.tokens.size() < item_len || !iofwd::fuzz::compile_error_message(tail, "std", &message) ||
       message != "\"`#[io_forward::pinned]` takes no arguments\"")
     fail("pinned", "answers arguments with:\n" + iofwd::text::print(w.tokens));
 }

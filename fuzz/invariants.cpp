@@ -226,10 +226,10 @@ std::string impl_problem(const TokenStream& s, ImplCheck check) {
 
 }  // namespace
 
-bool compile_error_message(Range r, std::string* message) {
+bool compile_error_message(Range r, const char* error_crate, std::string* message) {
   TokenStream s;
   for (const Token* t = r.begin; t != r.end; ++t) s.push_raw(*t);
-  if (!is_compile_error(s)) return false;
+  if (!is_compile_error(s, error_crate)) return false;
   *message = view(s.tokens()[8]);
   return true;
 }

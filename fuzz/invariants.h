@@ -47,9 +47,9 @@ struct Outcome {
 // every output must be (the array, the copies, the reprinting) is checked.
 enum class ImplCheck { Shape, Grammar, Items };
 
-// Whether the trees of `r` are exactly one compile-error invocation, and
-// its message's literal in `message`.
-bool compile_error_message(Range r, std::string* message);
+// Whether the trees of `r` are exactly one compile-error invocation through
+// `error_crate`, and its message's literal in `message`.
+bool compile_error_message(Range r, const char* error_crate, std::string* message);
 
 // Checks and frees `out`, the output of a call on `input` (made by
 // with_entry_spans): an abort with a message, or a well-formed array that is

@@ -138,6 +138,20 @@ fn errors_keep_their_message_in_every_edition() {
              pub enum E { A(u8) }\n",
             "error: expected a string literal holding a path, as in `tokio = \"path\"`",
         ),
+        (
+            "pinned attribute on a misfit",
+            "#[io_forward::pinned]\n\
+             #[derive(io_forward::AsyncRead)]\n\
+             pub enum E { A(u8), B }\n",
+            "error: may not be used on enums with variants with zero fields",
+        ),
+        (
+            "pinned attribute's own",
+            "#[io_forward::pinned]\n\
+             pub enum E { A(u8) }\n",
+            "error: `#[io_forward::pinned]` goes above a `#[derive]` of one of io-forward's \
+             async derives (`AsyncRead`, `FuturesAsyncRead`, …), named by its own name",
+        ),
     ];
     let minor = rustc_minor();
     let dir = scratch_dir().join("editions");

@@ -220,7 +220,7 @@ void run_derive(const Token* tokens, size_t len, ExpansionStep step, const void*
 void run_attribute(const Token* tokens, size_t args_len, size_t len, AttributeStep step,
                    iofwd_output* out) {
   if (out == nullptr) return;
-  Derive d{tokens, len, Arena{}, TokenBuf{}, Str{nullptr, 0}};
+  Derive d{tokens, len, Arena{}, TokenBuf{}, Str{nullptr, 0}, ErrorCrate::kStd};
   d.out.input = tokens;
   d.out.input_len = len;
   if (validate(&d)) {
