@@ -72,6 +72,16 @@ bool fail(Error* error, const char* message, uint32_t start, uint32_t end) {
   return false;
 }
 
+// What the attribute `#` [ … ] at `hash` holds, inside the invisible groups
+// that are all it holds: a macro's `#[$m]` with `$m:meta` reaches the
+// attribute wrapped in one, and means what it holds.
+Range attribute_meta(const Token* hash) {
+  Range in = inner_of(hash + 1);
+  while (in.begin != in.end && is_group(*in.begin, IOFWD_NONE) && next_tree(in.begin) == in.end)
+    in = inner_of(in.begin);
+  return in;
+}
+
 bool is_async_derive_name(const Token& t) {
   for (const char* name : kAsyncDerives)
     if (is_ident(t, name)) return true;
@@ -84,7 +94,7 @@ bool is_async_derive_name(const Token& t) {
 // the attribute runs, so a derive behind a false one is not there.
 bool derives_async(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = inner_of(t + 1);
+    const Range in = attribute_meta(t);
     if (is_empty(in) || !is_ident(*in.begin, "derive")) continue;
     for (const Token* k = in.begin; k != in.end; ++k)
       if (is_async_derive_name(*k)) return true;
@@ -103,7 +113,7 @@ const Token* find_self(Range r) {
 // The `packed` of a `#[repr(…, packed, …)]` among `attrs`, or null.
 const Token* find_packed(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = inner_of(t + 1);
+    const Range in = attribute_meta(t);
     if (is_empty(in) || !is_ident(*in.begin, "repr") || next_tree(in.begin) == in.end ||
         !is_group(*next_tree(in.begin), IOFWD_PARENTHESIS))
       continue;
@@ -139,7 +149,7 @@ bool check(const ast::EnumData& data, Error* error) {
 // The variant's `#[cfg(…)]` attributes.
 void copy_cfgs(TokenBuf* out, const ast::Variant& v) {
   for (const Token* t = v.attrs.begin; t != v.attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = inner_of(t + 1);
+    const Range in = attribute_meta(t);
     if (!is_empty(in) && is_ident(*in.begin, "cfg")) buf_copy(out, Range{t, next_tree(t + 1)});
   }
 }
