@@ -108,6 +108,13 @@ def main():
                     [[r["jobs"], "%.2f" % r["ours"], "%.2f" % r["baseline"], "%.2f" % r["ratio"]]
                      for r in crates])
         )
+        w = build.bench_warm(2, 3 if quick else 7)
+        sections.append(
+            "### `cargo clean -p` of the derive, then `cargo build -j2`, in a graph that "
+            "already builds syn, quote and proc-macro2 (median)\n\n"
+            + table(["jobs", "io-forward s", "syn baseline s", "ratio (target ≤ 1.4)"],
+                    [[w["jobs"], "%.2f" % w["ours"], "%.2f" % w["baseline"], "%.2f" % w["ratio"]]])
+        )
 
     if "runtime" in parts:
         r = runtime.bench(3 if quick else 9)

@@ -9,6 +9,7 @@ baseline reaches Debian's packaged sources (librust-syn-dev and friends)
 through a directory source in its copy's .cargo/config.toml.
 """
 
+import os
 import shutil
 import subprocess
 import time
@@ -71,11 +72,60 @@ def bench_crates(jobs_list, rounds=3):
     return results
 
 
+# --- A graph that already builds syn ------------------------------------------
+
+WARM_MANIFEST = """[package]
+name = "warm-graph"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+io-forward = { path = "../io-forward" }
+baseline-derive = { path = "../baseline" }
+syn = { version = "1", features = ["full"] }
+quote = "1"
+proc-macro2 = "1"
+
+[workspace]
+"""
+
+
+def warm_build(graph, package, jobs):
+    """`cargo clean -p` of one derive crate in a graph whose other crates are
+    built, then its build alone: what adding or updating the derive costs in
+    a project that already builds syn, quote and proc-macro2."""
+    env = {"CARGO_INCREMENTAL": "0"}
+    subprocess.run(["cargo", "clean", "--offline", "--quiet", "-p", package], cwd=graph,
+                   env=dict(os.environ, **env), check=True)
+    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs), "-p", package],
+                 cwd=graph, env=env)
+
+
+def bench_warm(jobs, rounds=3):
+    ours, baseline = prepare()
+    graph = OUT / "build" / "warm-graph"
+    write(graph / "Cargo.toml", WARM_MANIFEST)
+    write(graph / "src" / "lib.rs", "")
+    write(graph / ".cargo" / "config.toml", CONFIG)
+    subprocess.run(["cargo", "build", "--offline", "--quiet"], cwd=graph,
+                   env=dict(os.environ, CARGO_INCREMENTAL="0"), check=True)
+    times = {"io-forward": [], "baseline-derive": []}
+    for r in range(rounds):
+        order = list(times) if r % 2 == 0 else list(reversed(list(times)))
+        for package in order:
+            times[package].append(warm_build(graph, package, jobs))
+        log("warm graph -j%d: round %d: io-forward %.2f s, baseline %.2f s"
+            % (jobs, r + 1, times["io-forward"][-1], times["baseline-derive"][-1]))
+    o, b = median(times["io-forward"]), median(times["baseline-derive"])
+    return {"jobs": jobs, "ours": o, "baseline": b, "ratio": o / b}
+
+
 # --- The engine alone, compiled in several ways --------------------------------
 
 def engine_sources():
     """The C++ files a build of the derive crate compiles: every .cpp of
-    engine/core, as derives/build/layout.rs lists them."""
+    engine/core, as derives/build.rs lists them."""
     return sorted((ROOT / "engine" / "core").glob("*.cpp"))
 
 

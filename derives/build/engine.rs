@@ -13,37 +13,32 @@
 // the environment (`select`), so that the tests can run it for every platform
 // on any machine; everything that runs a process is kept apart from it.
 //
-// This file is compiled into every user's clean build of the derive crate, so
-// it stays plain: std only, no generics of its own, few closures.
-#[allow(dead_code)]
-mod engine_build {
+// This file is compiled into every user's clean build of the derive crate,
+// and compiling it is the longest step of that build, so it stays plain: std
+// only, no generics, closures or iterator chains of its own (each would be
+// instantiated anew in every build script), one vector type for commands.
+// Nothing here is unused by a build script, which rustc checks there; `pub`
+// lets a test include the file inside a module of its own.
+pub mod engine_build {
     use std::env;
     use std::ffi::OsString;
     use std::fs;
     use std::io::ErrorKind;
     use std::path::{Path, PathBuf};
-    use std::process::{Command, Output, Stdio};
-    use std::thread;
+    use std::process::{Child, Command, Output, Stdio};
 
-    /// A directory whose `.cpp` files are compiled.
-    pub struct Sources {
-        pub dir: PathBuf,
-        /// Whether subdirectories are searched too.
-        pub recursive: bool,
-    }
-
-    /// One static library: what goes into it and what invalidates it.
+    /// One static library: what goes into it.
     pub struct Library<'a> {
         /// Linked as `static=<name>`; the archive is `lib<name>.a` in OUT_DIR
         /// (`<name>.lib` for MSVC).
         pub name: &'a str,
-        pub sources: &'a [Sources],
-        /// Files under `sources` that are not compiled.
-        pub exclude: &'a [PathBuf],
-        /// Passed as `-I`, in order; their files are watched like the sources.
+        /// Directories whose `.cpp` files are compiled (not those of their
+        /// subdirectories).
+        pub sources: &'a [PathBuf],
+        /// Passed as `-I`, in order. They and the sources' directories are
+        /// watched whole, which also catches files added later; cargo
+        /// watches the build script and what it includes by itself.
         pub include_dirs: &'a [PathBuf],
-        /// The build script and whatever it includes.
-        pub build_files: &'a [PathBuf],
     }
 
     /// The environment as the build script sees it: cargo's variables and the
@@ -51,12 +46,16 @@ mod engine_build {
     /// any machine's.
     pub type Lookup<'a> = &'a dyn Fn(&str) -> Option<String>;
 
+    fn process_env(name: &str) -> Option<String> {
+        let value = env::var_os(name)?;
+        Some(value.to_string_lossy().into_owned())
+    }
+
     /// Builds the library and prints cargo's instructions. A failure prints
     /// its reason alone, on standard error, and exits: cargo then shows it
     /// as the last thing, with nothing of ours above it.
     pub fn build(lib: &Library) {
-        let lookup = |name: &str| env::var_os(name).map(|v| v.to_string_lossy().into_owned());
-        match run(lib, &lookup) {
+        match run(lib, &process_env) {
             Ok(lines) => {
                 for line in lines {
                     println!("{}", line);
@@ -111,28 +110,26 @@ mod engine_build {
         pub system_libs: &'static [&'static str],
     }
 
-    pub fn platform(target: &str) -> Platform {
-        let windows = target.contains("-windows");
+    fn platform(target: &str) -> Platform {
+        let windows = has(target, &["-windows"]);
         let msvc = windows && target.ends_with("-msvc");
-        let apple = target.contains("-apple-");
-        let linux = target.contains("-linux");
+        let apple = has(target, &["-apple-"]);
         // libc++ is the system's C++ library on Apple systems, FreeBSD and
         // OpenBSD, and beside LLVM MinGW; Android's is libc++ as
         // `c++_shared`. NetBSD and DragonFly build their base with GCC.
         let default_stdlib = if msvc {
             None
-        } else if target.contains("android") {
+        } else if has(target, &["android"]) {
             Some("c++_shared")
         } else if apple
-            || target.contains("freebsd")
-            || target.contains("openbsd")
+            || has(target, &["freebsd", "openbsd"])
             || target.ends_with("-gnullvm")
         {
             Some("c++")
         } else {
             Some("stdc++")
         };
-        let system_libs: &'static [&'static str] = if linux {
+        let system_libs: &'static [&'static str] = if has(target, &["-linux"]) {
             &["-lpthread", "-lm", "-ldl"]
         } else if apple || windows {
             &[]
@@ -188,66 +185,74 @@ mod engine_build {
     /// build script the host as `TARGET` even in a cross build, and the
     /// variables meant for the cross target's own C++ are not read.
     pub fn var_names(var: &str, target: &str, host: &str) -> Vec<String> {
-        let kind = if target == host { "HOST" } else { "TARGET" };
+        let kind = if target == host { "HOST_" } else { "TARGET_" };
         vec![
             format!("{}_{}", var, target),
-            format!("{}_{}", var, target.replace('-', "_")),
-            format!("{}_{}", kind, var),
+            format!("{}_{}", var, replaced(target, '-', '_')),
+            format!("{}{}", kind, var),
             var.to_string(),
         ]
     }
 
-    /// The first of `names` that is set: for a tool, set to something other
-    /// than blanks.
-    fn first_set(lookup: Lookup, names: &[String], tool: bool) -> Option<(String, String)> {
-        for name in names {
-            if let Some(value) = lookup(name) {
-                if !tool || !value.trim().is_empty() {
-                    return Some((name.clone(), value));
+    /// The value of the first of `var`'s names that is set (for a tool, to
+    /// something other than blanks), and that name. Every name is recorded
+    /// in `read`.
+    fn first_set(
+        lookup: Lookup,
+        var: &str,
+        target: &str,
+        host: &str,
+        tool: bool,
+        read: &mut Vec<String>,
+    ) -> Option<(String, String)> {
+        let mut found = None;
+        for name in var_names(var, target, host) {
+            if found.is_none() {
+                if let Some(value) = lookup(&name) {
+                    if !tool || !value.trim().is_empty() {
+                        found = Some((value, name.clone()));
+                    }
                 }
             }
+            read.push(name);
         }
-        None
+        found
     }
 
-    /// A tool's words. A value that names an existing file is one program,
-    /// spaces and all (`C:\Program Files\...\cl.exe`); otherwise the words
-    /// are split at blanks, which lets a wrapper stand first.
-    fn words(value: &str) -> Vec<String> {
+    /// A tool from its variables, or the platform's `default`. A value that
+    /// names an existing file is one program, spaces and all
+    /// (`C:\Program Files\...\cl.exe`); otherwise the words are split at
+    /// blanks, which lets a wrapper stand first.
+    fn tool(found: Option<(String, String)>, default: String) -> Tool {
+        let (value, from) = match found {
+            Some((value, name)) => (value, Some(name)),
+            None => (default, None),
+        };
         let value = value.trim();
+        let mut words = Vec::new();
         if Path::new(value).is_file() {
-            return vec![value.to_string()];
-        }
-        value.split_whitespace().map(String::from).collect()
-    }
-
-    /// The file name of a word, lower-case, without `.exe`.
-    fn stem(word: &str) -> String {
-        let name = word.rsplit(['/', '\\']).next().unwrap_or(word);
-        let name = name.to_ascii_lowercase();
-        match name.strip_suffix(".exe") {
-            Some(stem) => stem.to_string(),
-            None => name,
-        }
-    }
-
-    /// The compiler's flag syntax, from its name: `cl`, `clang-cl` (also
-    /// versioned, `clang-cl-14`) and any driver in `--driver-mode=cl` speak
-    /// MSVC's. Any word counts, so that a wrapper may stand first.
-    pub fn compiler_syntax(words: &[String]) -> Syntax {
-        for word in words {
-            let stem = stem(word);
-            if stem == "cl" || stem.starts_with("clang-cl") || word == "--driver-mode=cl" {
-                return Syntax::Msvc;
+            words.push(value.to_string());
+        } else {
+            for word in value.split_whitespace() {
+                words.push(word.to_string());
             }
         }
-        Syntax::Gnu
+        Tool { words, from }
     }
 
-    fn archiver_syntax(words: &[String]) -> Syntax {
+    /// A tool's flag syntax, from its words: MSVC's when a word's file name
+    /// (lower-case, without `.exe`) is `msvc_name` or starts with
+    /// `llvm_prefix`, or a word is `msvc_flag`. Any word counts, so that a
+    /// wrapper may stand first.
+    fn syntax_of(words: &[String], msvc_name: &str, llvm_prefix: &str, msvc_flag: &str) -> Syntax {
         for word in words {
-            let stem = stem(word);
-            if stem == "lib" || stem.starts_with("llvm-lib") || word == "/lib" {
+            let name = match word.rfind(['/', '\\']) {
+                Some(at) => &word[at + 1..],
+                None => word,
+            };
+            let name = name.to_ascii_lowercase();
+            let stem = name.strip_suffix(".exe").unwrap_or(&name);
+            if stem == msvc_name || stem.starts_with(llvm_prefix) || word == msvc_flag {
                 return Syntax::Msvc;
             }
         }
@@ -268,76 +273,55 @@ mod engine_build {
             String::new()
         };
 
-        let names = var_names("CXX", target, host);
-        let cxx = match first_set(lookup, &names, true) {
-            Some((name, value)) => Tool {
-                words: words(&value),
-                from: Some(name),
-            },
-            None => {
-                let program = if platform.msvc {
-                    "cl.exe".to_string()
-                } else if !mingw_prefix.is_empty() {
-                    format!("{}g++", mingw_prefix)
-                } else if platform.windows {
-                    "g++".to_string()
-                } else {
-                    "c++".to_string()
-                };
-                Tool {
-                    words: vec![program],
-                    from: None,
-                }
+        let found = first_set(lookup, "CXX", target, host, true, &mut env_vars);
+        let default = if platform.msvc {
+            "cl.exe".to_string()
+        } else if platform.windows {
+            format!("{}g++", mingw_prefix)
+        } else {
+            "c++".to_string()
+        };
+        let cxx = tool(found, default);
+
+        let mut cxxflags = Vec::new();
+        let mut cxxflags_from = None;
+        if let Some((value, name)) = first_set(lookup, "CXXFLAGS", target, host, false, &mut env_vars)
+        {
+            for flag in value.split_whitespace() {
+                cxxflags.push(flag.to_string());
             }
-        };
-        env_vars.extend(names);
+            cxxflags_from = Some(name);
+        }
 
-        let names = var_names("CXXFLAGS", target, host);
-        let (cxxflags, cxxflags_from) = match first_set(lookup, &names, false) {
-            Some((name, value)) => (
-                value.split_whitespace().map(String::from).collect(),
-                Some(name),
-            ),
-            None => (Vec::new(), None),
+        let found = first_set(lookup, "AR", target, host, true, &mut env_vars);
+        let default = if platform.msvc {
+            "lib.exe".to_string()
+        } else {
+            format!("{}ar", mingw_prefix)
         };
-        env_vars.extend(names);
+        let ar = tool(found, default);
 
-        let names = var_names("AR", target, host);
-        let ar = match first_set(lookup, &names, true) {
-            Some((name, value)) => Tool {
-                words: words(&value),
-                from: Some(name),
-            },
-            None => {
-                let program = if platform.msvc {
-                    "lib.exe".to_string()
-                } else {
-                    format!("{}ar", mingw_prefix)
-                };
-                Tool {
-                    words: vec![program],
-                    from: None,
-                }
-            }
-        };
-        env_vars.extend(names);
-
-        let names = var_names("CXXSTDLIB", target, host);
-        let (stdlib, stdlib_from) = match first_set(lookup, &names, false) {
-            Some((name, value)) => (Some(value.trim().to_string()), Some(name)),
-            None => (None, None),
-        };
-        env_vars.extend(names);
+        let (stdlib, stdlib_from) =
+            match first_set(lookup, "CXXSTDLIB", target, host, false, &mut env_vars) {
+                Some((value, name)) => (Some(value.trim().to_string()), Some(name)),
+                None => (None, None),
+            };
 
         let linker = match lookup("RUSTC_LINKER") {
             Some(linker) if !linker.trim().is_empty() => linker,
             _ => "cc".to_string(),
         };
-        let crt_static = lookup("CARGO_CFG_TARGET_FEATURE").map_or(false, |features| {
-            features.split(',').any(|f| f == "crt-static")
-        });
-        let syntax = compiler_syntax(&cxx.words);
-        let ar_syntax = archiver_syntax(&ar.words);
+        let mut crt_static = false;
+        if let Some(features) = lookup("CARGO_CFG_TARGET_FEATURE") {
+            for feature in features.split(',') {
+                crt_static |= feature == "crt-static";
+            }
+        }
+        // `cl`, `clang-cl` (also versioned, `clang-cl-14`) and any driver in
+        // `--driver-mode=cl` speak MSVC's flags; `lib` and `llvm-lib` its
+        // archiver's.
+        let syntax = syntax_of(&cxx.words, "cl", "clang-cl", "--driver-mode=cl");
+        let ar_syntax = syntax_of(&ar.words, "lib", "llvm-lib", "/lib");
         Toolchain {
             target: target.to_string(),
             platform,
@@ -404,12 +388,9 @@ iofwd_cplusplus __cplusplus
     /// the macros leave open: a Clang that defines `_MSC_VER` is clang-cl
     /// only when it takes MSVC's flags.
     pub fn read_probe(text: &str, syntax: Syntax) -> Probe {
+        let msvc = syntax == Syntax::Msvc;
         let mut probe = Probe {
-            family: if syntax == Syntax::Msvc {
-                Family::Msvc
-            } else {
-                Family::Gcc
-            },
+            family: if msvc { Family::Msvc } else { Family::Gcc },
             stdlib: None,
             cplusplus: 0,
             version: String::new(),
@@ -429,41 +410,23 @@ iofwd_cplusplus __cplusplus
                     }
                 }
                 "iofwd_family" => {
-                    probe.family = match (value, syntax) {
-                        ("clang-cl", Syntax::Msvc) | ("clang", Syntax::Msvc) => Family::ClangCl,
-                        ("clang-cl", Syntax::Gnu) | ("clang", Syntax::Gnu) => Family::Clang,
-                        ("apple-clang", _) => Family::AppleClang,
-                        ("msvc", _) => Family::Msvc,
-                        ("gcc", _) => Family::Gcc,
+                    probe.family = match value {
+                        "clang-cl" | "clang" if msvc => Family::ClangCl,
+                        "clang-cl" | "clang" => Family::Clang,
+                        "apple-clang" => Family::AppleClang,
+                        "msvc" => Family::Msvc,
+                        "gcc" => Family::Gcc,
                         _ => probe.family,
                     }
                 }
                 "iofwd_version" => probe.version = value.to_string(),
                 "iofwd_cplusplus" => {
-                    probe.cplusplus = value.trim_end_matches('L').parse().unwrap_or(0)
+                    probe.cplusplus = leading_number(value)
                 }
                 _ => {}
             }
         }
         probe
-    }
-
-    /// The compile profile of one compiler family: optimisation, flags and
-    /// the most translation units to split the engine into.
-    pub struct Profile {
-        pub flags: Vec<&'static str>,
-        pub max_units: usize,
-    }
-
-    /// The profile for a family and cargo's `OPT_LEVEL`. Each family's
-    /// choice is made in its own function below, and only there.
-    pub fn profile(family: Family, opt_level: &str) -> Profile {
-        match family {
-            Family::Gcc => gcc_profile(opt_level),
-            Family::Clang | Family::AppleClang => clang_profile(opt_level),
-            Family::Msvc => msvc_profile(opt_level),
-            Family::ClangCl => clang_cl_profile(opt_level),
-        }
     }
 
     // Why these profiles. The engine is compiled in every user's clean build
@@ -478,7 +441,8 @@ iofwd_cplusplus __cplusplus
     //
     // - GCC: `-Og`. It compiles in about two thirds of `-O1`'s time and runs
     //   within a fifth of `-O1`'s instructions; `-O0` compiles a little faster
-    //   again but runs more than twice the instructions.
+    //   again but runs more than twice the instructions. GCC has no `-Oz`
+    //   before version 12, so `opt-level = "z"` gives `-Os`.
     // - Clang and Apple Clang: `-Oz`. Clang's `-O1` (which is also its `-Og`)
     //   costs nearly three times `-O0` to compile; `-Oz` compiles at about
     //   half the cost of `-O1` and runs within a sixth of its instructions.
@@ -494,47 +458,17 @@ iofwd_cplusplus __cplusplus
     /// At most this many translation units, whatever the job count.
     const MAX_UNITS: usize = 4;
 
-    fn gnu_opt(opt_level: &str, default: &'static str) -> &'static str {
-        match opt_level {
-            "3" => "-O3",
-            "s" => "-Os",
-            "z" => "-Oz",
-            _ => default,
+    /// The compile flags of a family for cargo's `OPT_LEVEL`: the
+    /// optimisation first, then the warnings.
+    pub fn profile(family: Family, opt_level: &str) -> &'static [&'static str] {
+        match (family, opt_level) {
+            (Family::Msvc | Family::ClangCl, "3") => &["/O2"],
+            (Family::Msvc | Family::ClangCl, _) => &["/O1"],
+            (_, "3") => &["-O3", "-Wall", "-Wextra"],
+            (_, "s") | (Family::Gcc, "z") => &["-Os", "-Wall", "-Wextra"],
+            (Family::Gcc, _) => &["-Og", "-Wall", "-Wextra"],
+            _ => &["-Oz", "-Wall", "-Wextra"],
         }
-    }
-
-    fn gcc_profile(opt_level: &str) -> Profile {
-        // GCC has no -Oz before version 12.
-        let opt = match opt_level {
-            "z" => "-Os",
-            _ => gnu_opt(opt_level, "-Og"),
-        };
-        Profile {
-            flags: vec![opt, "-Wall", "-Wextra"],
-            max_units: MAX_UNITS,
-        }
-    }
-
-    fn clang_profile(opt_level: &str) -> Profile {
-        Profile {
-            flags: vec![gnu_opt(opt_level, "-Oz"), "-Wall", "-Wextra"],
-            max_units: MAX_UNITS,
-        }
-    }
-
-    fn msvc_profile(opt_level: &str) -> Profile {
-        let opt = match opt_level {
-            "3" => "/O2",
-            _ => "/O1",
-        };
-        Profile {
-            flags: vec![opt],
-            max_units: MAX_UNITS,
-        }
-    }
-
-    fn clang_cl_profile(opt_level: &str) -> Profile {
-        msvc_profile(opt_level)
     }
 
     /// Where the C++ library to link comes from.
@@ -545,29 +479,45 @@ iofwd_cplusplus __cplusplus
         pub why: String,
     }
 
-    fn arch_flags(target: &str, platform: &Platform) -> Vec<OsString> {
-        let arch = target.split('-').next().unwrap_or("");
-        if platform.apple {
-            // Under Rosetta, Apple's compiler would otherwise build for
-            // whichever architecture it happens to run as.
-            let arch = if arch == "aarch64" { "arm64" } else { arch };
-            vec!["-arch".into(), arch.into()]
-        } else if arch == "x86_64" {
-            vec!["-m64".into()]
-        } else if arch == "i686" || arch == "i586" || arch == "i386" {
-            vec!["-m32".into()]
-        } else {
-            Vec::new()
+    fn push_words(command: &mut Vec<OsString>, words: &[String]) {
+        for word in words {
+            command.push(word.into());
         }
+    }
+
+    fn joined(words: &[String]) -> String {
+        let mut text = String::new();
+        for word in words {
+            if !text.is_empty() {
+                text.push(' ');
+            }
+            text.push_str(word);
+        }
+        text
     }
 
     impl Toolchain {
         fn start(&self) -> Vec<OsString> {
-            self.cxx.words.iter().map(OsString::from).collect()
+            let mut command = Vec::new();
+            push_words(&mut command, &self.cxx.words);
+            command
         }
 
-        fn user_flags(&self) -> Vec<OsString> {
-            self.cxxflags.iter().map(OsString::from).collect()
+        /// The flags that name the target's architecture to a GNU-style
+        /// compiler or linker.
+        fn push_arch(&self, command: &mut Vec<OsString>) {
+            let arch = self.target.split('-').next().unwrap_or("");
+            if self.platform.apple {
+                // Under Rosetta, Apple's compiler would otherwise build for
+                // whichever architecture it happens to run as.
+                let arch = if arch == "aarch64" { "arm64" } else { arch };
+                command.push("-arch".into());
+                command.push(arch.into());
+            } else if arch == "x86_64" {
+                command.push("-m64".into());
+            } else if arch == "i686" || arch == "i586" || arch == "i386" {
+                command.push("-m32".into());
+            }
         }
 
         /// Preprocesses `probe` (a file holding [`PROBE`]) to standard output,
@@ -577,16 +527,16 @@ iofwd_cplusplus __cplusplus
             let mut command = self.start();
             match self.syntax {
                 Syntax::Gnu => {
-                    command.extend(arch_flags(&self.target, &self.platform));
+                    self.push_arch(&mut command);
                     command.push("-std=c++17".into());
-                    command.extend(self.user_flags());
+                    push_words(&mut command, &self.cxxflags);
                     command.push("-E".into());
                     command.push("-P".into());
                 }
                 Syntax::Msvc => {
                     command.push("/nologo".into());
                     command.push("/std:c++17".into());
-                    command.extend(self.user_flags());
+                    push_words(&mut command, &self.cxxflags);
                     command.push("/EP".into());
                 }
             }
@@ -598,53 +548,48 @@ iofwd_cplusplus __cplusplus
         /// with `/Tp` (a C++ source): a bare absolute path such as
         /// `/work/x.cpp` would read as the option `/w` to clang-cl.
         fn source_arg(&self, source: &Path) -> OsString {
-            match self.syntax {
-                Syntax::Gnu => source.into(),
-                Syntax::Msvc => {
-                    let mut arg = OsString::from("/Tp");
-                    arg.push(source);
-                    arg
-                }
+            let mut arg = OsString::new();
+            if self.syntax == Syntax::Msvc {
+                arg.push("/Tp");
             }
+            arg.push(source);
+            arg
         }
 
-        /// The compile command up to the file: program, our flags, the
-        /// include directories, then the user's flags, last so that they
-        /// override ours.
-        pub fn compile_args(&self, profile: &Profile, include_dirs: &[PathBuf]) -> Vec<OsString> {
+        /// The compile command up to the file: program, our flags (`profile`
+        /// among them), the include directories, then the user's flags, last
+        /// so that they override ours.
+        pub fn compile_args(&self, profile: &[&str], include_dirs: &[PathBuf]) -> Vec<OsString> {
             let mut command = self.start();
-            match self.syntax {
-                Syntax::Gnu => {
-                    command.extend(arch_flags(&self.target, &self.platform));
-                    command.push("-std=c++17".into());
-                    // Objects in a shared library; Windows has no such thing.
-                    if !self.platform.windows {
-                        command.push("-fPIC".into());
-                    }
+            let msvc = self.syntax == Syntax::Msvc;
+            if msvc {
+                // The C runtime as Rust's MSVC targets link it.
+                let crt = if self.crt_static { "/MT" } else { "/MD" };
+                for flag in ["/nologo", "/std:c++17", "/EHsc", "/utf-8", crt] {
+                    command.push(flag.into());
                 }
-                Syntax::Msvc => {
-                    // The C runtime as Rust's MSVC targets link it.
-                    let crt = if self.crt_static { "/MT" } else { "/MD" };
-                    for flag in ["/nologo", "/std:c++17", "/EHsc", "/utf-8", crt] {
-                        command.push(flag.into());
-                    }
+            } else {
+                self.push_arch(&mut command);
+                command.push("-std=c++17".into());
+                // Objects in a shared library; Windows has no such thing.
+                if !self.platform.windows {
+                    command.push("-fPIC".into());
                 }
             }
-            command.extend(profile.flags.iter().map(OsString::from));
+            for flag in profile {
+                command.push((*flag).into());
+            }
             for dir in include_dirs {
-                match self.syntax {
-                    Syntax::Gnu => {
-                        let mut flag = OsString::from("-I");
-                        flag.push(dir);
-                        command.push(flag);
-                    }
-                    Syntax::Msvc => {
-                        command.push("/I".into());
-                        command.push(dir.into());
-                    }
+                if msvc {
+                    command.push("/I".into());
+                    command.push(dir.into());
+                } else {
+                    let mut flag = OsString::from("-I");
+                    flag.push(dir);
+                    command.push(flag);
                 }
             }
-            command.extend(self.user_flags());
+            push_words(&mut command, &self.cxxflags);
             command
         }
 
@@ -656,21 +601,18 @@ iofwd_cplusplus __cplusplus
             object: &Path,
         ) -> Vec<OsString> {
             let mut command = args.to_vec();
-            match self.syntax {
-                Syntax::Gnu => {
-                    command.push("-c".into());
-                    command.push(source.into());
-                    command.push("-o".into());
-                    command.push(object.into());
-                }
-                Syntax::Msvc => {
-                    command.push("/c".into());
-                    command.push(self.source_arg(source));
-                    let mut out = OsString::from("/Fo");
-                    out.push(object);
-                    command.push(out);
-                }
+            let mut out = OsString::new();
+            if self.syntax == Syntax::Msvc {
+                command.push("/c".into());
+                command.push(self.source_arg(source));
+                out.push("/Fo");
+            } else {
+                command.push("-c".into());
+                command.push(source.into());
+                command.push("-o".into());
             }
+            out.push(object);
+            command.push(out);
             command
         }
 
@@ -692,20 +634,20 @@ iofwd_cplusplus __cplusplus
         }
 
         pub fn archive_command(&self, archive: &Path, objects: &[PathBuf]) -> Vec<OsString> {
-            let mut command: Vec<OsString> = self.ar.words.iter().map(OsString::from).collect();
-            match self.ar_syntax {
-                Syntax::Gnu => {
-                    command.push("crs".into());
-                    command.push(archive.into());
-                }
-                Syntax::Msvc => {
-                    command.push("/NOLOGO".into());
-                    let mut out = OsString::from("/OUT:");
-                    out.push(archive);
-                    command.push(out);
-                }
+            let mut command = Vec::new();
+            push_words(&mut command, &self.ar.words);
+            let mut out = OsString::new();
+            if self.ar_syntax == Syntax::Msvc {
+                command.push("/NOLOGO".into());
+                out.push("/OUT:");
+            } else {
+                command.push("crs".into());
             }
-            command.extend(objects.iter().map(OsString::from));
+            out.push(archive);
+            command.push(out);
+            for object in objects {
+                command.push(object.into());
+            }
             command
         }
 
@@ -722,7 +664,7 @@ iofwd_cplusplus __cplusplus
             };
             let lib = if lib.is_empty() {
                 None
-            } else if lib == "c++" && self.target.contains("android") {
+            } else if lib == "c++" && has(&self.target, &["android"]) {
                 Some("c++_shared".to_string())
             } else {
                 Some(lib)
@@ -757,8 +699,8 @@ iofwd_cplusplus __cplusplus
             if self.platform.windows {
                 return None;
             }
-            let mut command: Vec<OsString> = vec![self.linker.clone().into()];
-            command.extend(arch_flags(&self.target, &self.platform));
+            let mut command = vec![OsString::from(&self.linker)];
+            self.push_arch(&mut command);
             command.push("-shared".into());
             command.push("-o".into());
             command.push(output.into());
@@ -778,7 +720,9 @@ iofwd_cplusplus __cplusplus
                 let name = lib.rsplit('=').next().unwrap_or(lib);
                 command.push(format!("-l{}", name).into());
             }
-            command.extend(self.platform.system_libs.iter().map(OsString::from));
+            for lib in self.platform.system_libs {
+                command.push(lib.into());
+            }
             Some(command)
         }
 
@@ -799,8 +743,18 @@ iofwd_cplusplus __cplusplus
                 None => String::new(),
             }
         }
+
+        fn cannot_run_cxx(&self, e: std::io::Error) -> String {
+            format!(
+                "io-forward: cannot run the C++ compiler {}: {}",
+                self.cxx_said(),
+                e
+            )
+        }
     }
 
+    /// One compile: a source (a unit, or a file of the library) and its
+    /// object.
     struct Job {
         source: PathBuf,
         object: PathBuf,
@@ -809,16 +763,19 @@ iofwd_cplusplus __cplusplus
 
     /// Builds the library; the lines for cargo on success, else a message.
     pub fn run(lib: &Library, lookup: Lookup) -> Result<Vec<String>, String> {
-        let target = lookup("TARGET").ok_or("TARGET is not set; run by cargo")?;
-        let host = lookup("HOST").unwrap_or_else(|| target.clone());
-        let out_dir = PathBuf::from(lookup("OUT_DIR").ok_or("OUT_DIR is not set; run by cargo")?);
-        let opt_level = lookup("OPT_LEVEL").unwrap_or_default();
-        let jobs_allowed = lookup("NUM_JOBS").and_then(|n| n.parse::<usize>().ok());
-        let chain = select(&target, &host, lookup);
+        let (target, out_dir) = match (lookup("TARGET"), lookup("OUT_DIR")) {
+            (Some(target), Some(out_dir)) => (target, PathBuf::from(out_dir)),
+            _ => return Err("TARGET or OUT_DIR is not set; run by cargo".to_string()),
+        };
+        let host = lookup("HOST").unwrap_or_default();
+        let host = if host.is_empty() { &target } else { &host };
+        let chain = select(&target, host, lookup);
+        let extension = chain.object_extension();
 
         let obj_dir = out_dir.join(format!("{}-obj", lib.name));
-        fs::create_dir_all(&obj_dir)
-            .map_err(|e| format!("cannot create {}: {}", obj_dir.display(), e))?;
+        if let Err(e) = fs::create_dir_all(&obj_dir) {
+            return Err(format!("cannot create {}: {}", obj_dir.display(), e));
+        }
         let probe_file = out_dir.join("iofwd-probe.cpp");
         write_if_changed(&probe_file, PROBE)?;
         let probe_command = chain.probe_command(&probe_file);
@@ -830,36 +787,43 @@ iofwd_cplusplus __cplusplus
             .stdout(Stdio::piped())
             .stderr(Stdio::piped())
             .spawn();
-        let found = find_sources(lib, &obj_dir, chain.object_extension());
-        let probe = check_probe(&chain, probing.and_then(|child| child.wait_with_output()))?;
-        let (jobs, watched) = found?;
+        let found = find_sources(lib, &obj_dir, extension);
+        let probed = match probing {
+            Ok(child) => child.wait_with_output(),
+            Err(e) => Err(e),
+        };
+        let probe = check_probe(&chain, probed)?;
+        let jobs = found?;
 
-        let profile = profile(probe.family, &opt_level);
-        let threads = jobs_allowed
-            .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-            .unwrap_or(1)
-            .max(1);
-        let units = units(
-            &obj_dir,
-            &jobs,
-            threads.min(profile.max_units),
-            chain.object_extension(),
-        )?;
-        let args = chain.compile_args(&profile, lib.include_dirs);
+        let profile = profile(probe.family, &lookup("OPT_LEVEL").unwrap_or_default());
+        // Cargo gives every build script its job count; the machine's
+        // parallelism stands in when something else runs this.
+        let threads = match lookup("NUM_JOBS") {
+            Some(n) => leading_number(&n),
+            None => match std::thread::available_parallelism() {
+                Ok(n) => n.get(),
+                Err(_) => 1,
+            },
+        };
+        let units = units(&obj_dir, jobs, threads.min(MAX_UNITS), extension)?;
+        let args = chain.compile_args(profile, lib.include_dirs);
         let mut lines = compile_all(&chain, &args, &units)?;
 
         let archive = out_dir.join(chain.archive_name(lib.name));
         // `ar r` keeps members it is not given, so objects of removed sources
         // would linger in an old archive.
         let _ = fs::remove_file(&archive);
-        let objects: Vec<PathBuf> = units.iter().map(|u| u.object.clone()).collect();
-        let command = chain.archive_command(&archive, &objects);
-        match output(&command) {
+        let mut objects = Vec::new();
+        for unit in &units {
+            objects.push(unit.object.clone());
+        }
+        let ar = joined(&chain.ar.words);
+        match output(&chain.archive_command(&archive, &objects)) {
             Ok(out) if out.status.success() => {}
             Ok(out) => {
                 return Err(format!(
                     "io-forward: the archiver `{}` failed ({}):\n{}\nSet AR to an archiver for these objects.",
-                    joined(&chain.ar.words),
+                    ar,
                     out.status,
                     first_lines(&diagnostics(&out, None), 20)
                 ))
@@ -867,8 +831,7 @@ iofwd_cplusplus __cplusplus
             Err(e) => {
                 return Err(format!(
                     "io-forward: cannot run the archiver `{}`: {}\nInstall it (it comes with the compiler's binutils, Xcode's command line tools or Visual Studio's C++ tools) or name one in AR.",
-                    joined(&chain.ar.words),
-                    e
+                    ar, e
                 ))
             }
         }
@@ -884,14 +847,17 @@ iofwd_cplusplus __cplusplus
             // rustc, whose link errors name it.
             if let Ok(out) = result {
                 let said = diagnostics(&out, None);
-                let refused = [
-                    "undefined",
-                    "Undefined",
-                    "cannot find -l",
-                    "library not found",
-                    "unable to find library",
-                ];
-                if !out.status.success() && refused.iter().any(|w| said.contains(w)) {
+                let refused = has(
+                    &said,
+                    &[
+                        "undefined",
+                        "Undefined",
+                        "cannot find -l",
+                        "library not found",
+                        "unable to find library",
+                    ],
+                );
+                if !out.status.success() && refused {
                     return Err(link_check_message(&chain, &probe, &runtime, &said));
                 }
             }
@@ -900,8 +866,10 @@ iofwd_cplusplus __cplusplus
         for var in &chain.env_vars {
             lines.push(format!("cargo:rerun-if-env-changed={}", var));
         }
-        for file in lib.build_files.iter().chain(watched.iter()) {
-            lines.push(format!("cargo:rerun-if-changed={}", file.display()));
+        for dirs in [lib.sources, lib.include_dirs] {
+            for dir in dirs {
+                lines.push(format!("cargo:rerun-if-changed={}", dir.display()));
+            }
         }
         lines.extend(chain.link_lines(lib.name, &out_dir, &runtime));
         Ok(lines)
@@ -914,10 +882,13 @@ iofwd_cplusplus __cplusplus
     fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
         // Rewritten only when it changes, so that its timestamp does not make
         // anything look newer than it is.
-        if fs::read_to_string(path).ok().as_deref() != Some(text) {
-            fs::write(path, text).map_err(|e| format!("cannot write {}: {}", path.display(), e))?;
+        if fs::read_to_string(path).ok().as_deref() == Some(text) {
+            return Ok(());
         }
-        Ok(())
+        match fs::write(path, text) {
+            Ok(()) => Ok(()),
+            Err(e) => Err(format!("cannot write {}: {}", path.display(), e)),
+        }
     }
 
     /// The compiler's answer to the probe, or why there is none.
@@ -937,29 +908,23 @@ iofwd_cplusplus __cplusplus
                     e
                 ))
             }
-            Err(e) => {
-                return Err(format!(
-                    "io-forward: cannot run the C++ compiler {}: {}",
-                    chain.cxx_said(),
-                    e
-                ))
-            }
+            Err(e) => return Err(chain.cannot_run_cxx(e)),
         };
         if !out.status.success() {
             // Standard output holds the preprocessed text; only its error
             // lines count (cl writes its diagnostics there).
             let mut said = String::from_utf8_lossy(&out.stderr).into_owned();
             for line in String::from_utf8_lossy(&out.stdout).lines() {
-                if line.contains("error") {
+                if has(line, &["error"]) {
                     said.push_str(line);
                     said.push('\n');
                 }
             }
             let mut hint = "";
-            if said.contains("cstddef") {
+            if has(&said, &["cstddef"]) {
                 hint = "\nIts C++ headers are missing: install the C++ library it uses (on Debian, g++\n\
                         brings libstdc++'s; libc++-dev and libc++abi-dev for -stdlib=libc++).";
-            } else if said.contains("c++17") || said.contains("std:") {
+            } else if has(&said, &["c++17", "std:"]) {
                 hint = "\nIt seems not to know C++17: the engine needs GCC 7, Clang 5, Apple Clang 10,\n\
                         MSVC 19.14 (Visual Studio 2017 15.7) or newer.";
             }
@@ -994,6 +959,45 @@ iofwd_cplusplus __cplusplus
         Ok(probe)
     }
 
+    /// Whether `text` holds one of `words`. Byte by byte: `str::contains`
+    /// would compile its searchers into every build script, for texts of a
+    /// few hundred bytes.
+    fn has(text: &str, words: &[&str]) -> bool {
+        let text = text.as_bytes();
+        for word in words {
+            let word = word.as_bytes();
+            let mut at = 0;
+            while at + word.len() <= text.len() {
+                if &text[at..at + word.len()] == word {
+                    return true;
+                }
+                at += 1;
+            }
+        }
+        false
+    }
+
+    /// `text` with every `from` made `to`.
+    fn replaced(text: &str, from: char, to: char) -> String {
+        let mut out = String::new();
+        for c in text.chars() {
+            out.push(if c == from { to } else { c });
+        }
+        out
+    }
+
+    /// The number that `text` starts with, 0 when none.
+    fn leading_number(text: &str) -> usize {
+        let mut n: usize = 0;
+        for b in text.bytes() {
+            if !b.is_ascii_digit() {
+                break;
+            }
+            n = n.saturating_mul(10).saturating_add((b - b'0') as usize);
+        }
+        n
+    }
+
     fn link_check_message(
         chain: &Toolchain,
         probe: &Probe,
@@ -1001,7 +1005,7 @@ iofwd_cplusplus __cplusplus
         said: &str,
     ) -> String {
         let lib = runtime.lib.as_deref().unwrap_or("none");
-        let mut message = format!(
+        let head = format!(
             "io-forward: the engine compiled, but rustc could not load the proc macro built from it:\n\
              linked as a shared library with the C++ library `{}` (from {}), as rustc will\n\
              link it, but with undefined symbols refused, it fails:\n{}\n",
@@ -1009,29 +1013,31 @@ iofwd_cplusplus __cplusplus
             runtime.why,
             first_lines(said, 12)
         );
-        let has = |words: &[&str]| words.iter().any(|w| said.contains(w));
-        if has(&["__asan", "__ubsan", "__tsan", "__msan", "__sanitizer"]) {
-            message.push_str(&format!(
+        let advice = if has(said, &["__asan", "__ubsan", "__tsan", "__msan", "__sanitizer"]) {
+            format!(
                 "The objects were built with a sanitizer{}.\n\
                  A proc macro runs inside rustc, which carries no sanitizer runtime: keep -fsanitize\n\
                  out of the host's flags, for example with HOST_CXXFLAGS (or CXXFLAGS_{}),\n\
                  which this build reads before CXXFLAGS.",
                 chain.cxxflags_said(),
                 chain.target
-            ));
-        } else if has(&[
-            "cannot find -l",
-            "library not found for -l",
-            "unable to find library",
-        ]) {
-            message.push_str(&format!(
+            )
+        } else if has(
+            said,
+            &[
+                "cannot find -l",
+                "library not found for -l",
+                "unable to find library",
+            ],
+        ) {
+            format!(
                 "The C++ library `{}` is not installed for linking (on Debian: libstdc++ comes with\n\
                  g++; libc++-dev and libc++abi-dev for libc++). Install it, or set CXXSTDLIB to the\n\
                  C++ library the compiler uses.",
                 lib
-            ));
-        } else if has(&["std::__1::", "NSt3__1", "__cxx11", "std::"]) {
-            message.push_str(&format!(
+            )
+        } else if has(said, &["std::__1::", "NSt3__1", "__cxx11", "std::"]) {
+            format!(
                 "The C++ library `{}` is not the one the compiler ({}, {}) built against{}.\n\
                  Set CXXSTDLIB to the compiler's (`c++` for libc++, `stdc++` for libstdc++), or unset\n\
                  it to let the build ask the compiler; or change -stdlib in CXXFLAGS.",
@@ -1039,16 +1045,16 @@ iofwd_cplusplus __cplusplus
                 probe.family.name(),
                 probe.version,
                 chain.cxxflags_said()
-            ));
+            )
         } else {
-            message.push_str(&format!(
+            format!(
                 "Check that CXXSTDLIB names the C++ library the compiler uses (`c++` for libc++,\n\
                  `stdc++` for libstdc++), and that CXXFLAGS{} holds nothing that needs a\n\
                  runtime of its own (sanitizers, coverage, profiling).",
                 chain.cxxflags_said()
-            ));
-        }
-        message
+            )
+        };
+        head + &advice
     }
 
     /// What a tool printed, both streams; MSVC's `cl` writes its
@@ -1057,23 +1063,11 @@ iofwd_cplusplus __cplusplus
         let mut text = String::new();
         for stream in [&out.stderr, &out.stdout] {
             for line in String::from_utf8_lossy(stream).lines() {
-                if Some(line.trim()) == file_name {
-                    continue;
+                if Some(line.trim()) != file_name {
+                    text.push_str(line);
+                    text.push('\n');
                 }
-                text.push_str(line);
-                text.push('\n');
             }
-        }
-        text
-    }
-
-    fn joined(words: &[String]) -> String {
-        let mut text = String::new();
-        for word in words {
-            if !text.is_empty() {
-                text.push(' ');
-            }
-            text.push_str(word);
         }
         text
     }
@@ -1098,60 +1092,71 @@ iofwd_cplusplus __cplusplus
         shown
     }
 
-    /// The sources to compile and the files to watch: the sources' and
-    /// headers' files and their directories, which also catches files added
-    /// later.
-    fn find_sources(
-        lib: &Library,
-        obj_dir: &Path,
-        extension: &str,
-    ) -> Result<(Vec<Job>, Vec<PathBuf>), String> {
-        let mut dirs: Vec<&PathBuf> = lib.sources.iter().map(|s| &s.dir).collect();
-        dirs.extend(lib.include_dirs);
-        dirs.sort();
-        dirs.dedup();
-        let mut watched = Vec::new();
-        for dir in dirs {
-            watched.push(dir.clone());
-            watched.extend(files_under(dir, true, &["cpp", "h", "hpp", "inc", "def"])?);
-        }
-        let mut jobs = Vec::new();
-        for (tree, sources) in lib.sources.iter().enumerate() {
-            for source in files_under(&sources.dir, sources.recursive, &["cpp"])? {
-                if lib.exclude.contains(&source) {
+    /// Every `.cpp` file of the library's source directories, in path order
+    /// within each, each with its object (one directory per source
+    /// directory, which keeps equal file names apart) and its weight.
+    fn find_sources(lib: &Library, obj_dir: &Path, extension: &str) -> Result<Vec<Job>, String> {
+        let mut jobs: Vec<Job> = Vec::new();
+        for (tree, dir) in lib.sources.iter().enumerate() {
+            let entries = match fs::read_dir(dir) {
+                Ok(entries) => entries,
+                Err(e) => return Err(unreadable(dir, e)),
+            };
+            let first = jobs.len();
+            for entry in entries {
+                let source = match entry {
+                    Ok(entry) => entry.path(),
+                    Err(e) => return Err(unreadable(dir, e)),
+                };
+                // `is_file` follows symlinks: the packaged crate may reach
+                // its sources through one.
+                if source.extension() != Some(std::ffi::OsStr::new("cpp")) || !source.is_file() {
                     continue;
                 }
-                // Mirroring each tree's layout keeps equal file names in
-                // different directories apart.
-                let rel = source
-                    .strip_prefix(&sources.dir)
-                    .expect("found under its tree");
-                let object = obj_dir
-                    .join(tree.to_string())
-                    .join(rel)
-                    .with_extension(extension);
+                let mut object = obj_dir.join(tree.to_string());
+                object.push(source.file_name().unwrap_or_default());
+                object.set_extension(extension);
                 let weight = weight(&source);
-                jobs.push(Job {
-                    source,
-                    object,
-                    weight,
-                });
+                // Sorted by insertion, so that builds are reproducible: a
+                // sort would be compiled anew into every build script, and
+                // there are a dozen files.
+                let mut at = jobs.len();
+                while at > first && jobs[at - 1].source > source {
+                    at -= 1;
+                }
+                jobs.insert(
+                    at,
+                    Job {
+                        source,
+                        object,
+                        weight,
+                    },
+                );
             }
         }
         if jobs.is_empty() {
             return Err(format!("no C++ sources found for {}", lib.name));
         }
-        // A stale entry would otherwise go unnoticed once its file moved.
-        for file in lib.exclude {
-            if !file.is_file() {
-                return Err(format!(
-                    "{}: excluded source {} does not exist",
-                    lib.name,
-                    file.display()
-                ));
-            }
+        Ok(jobs)
+    }
+
+    fn unreadable(dir: &Path, e: std::io::Error) -> String {
+        format!(
+            "io-forward: cannot read the engine's sources in {}: {}",
+            dir.display(),
+            e
+        )
+    }
+
+    /// How much a source costs to compile, roughly: its number of `(`, which
+    /// counts calls and declarations but not the rows of a data table, which
+    /// are large and cheap to compile.
+    fn weight(source: &Path) -> u64 {
+        let mut count = 0;
+        for byte in fs::read(source).unwrap_or_default() {
+            count += (byte == b'(') as u64;
         }
-        Ok((jobs, watched))
+        count
     }
 
     /// The translation units to compile: at most `count`, each including a
@@ -1172,24 +1177,15 @@ iofwd_cplusplus __cplusplus
     /// (one per file) would cost the clean build that a unity build saves.
     fn units(
         obj_dir: &Path,
-        sources: &[Job],
+        sources: Vec<Job>,
         count: usize,
         extension: &str,
     ) -> Result<Vec<Job>, String> {
         if count >= sources.len() {
-            return Ok(sources
-                .iter()
-                .map(|j| Job {
-                    source: j.source.clone(),
-                    object: j.object.clone(),
-                    weight: j.weight,
-                })
-                .collect());
+            return Ok(sources);
         }
         // The heaviest source left goes to the lightest unit, first in path
-        // order among equals. Loops rather than sorts: a sort would be
-        // compiled anew into every build script, and there are a dozen
-        // sources.
+        // order among equals.
         let mut unit_of = vec![usize::MAX; sources.len()];
         let mut loads = vec![0u64; count.max(1)];
         for _ in 0..sources.len() {
@@ -1210,14 +1206,14 @@ iofwd_cplusplus __cplusplus
             unit_of[pick] = lightest;
             loads[lightest] += sources[pick].weight;
         }
-        // Each unit includes its sources in path order, as they were found.
         let mut units = Vec::new();
         for (u, weight) in loads.iter().enumerate() {
             let mut text = String::new();
             for (i, job) in sources.iter().enumerate() {
                 if unit_of[i] == u {
-                    let path = job.source.to_string_lossy().replace('\\', "/");
-                    text.push_str(&format!("#include \"{}\"\n", path));
+                    text.push_str("#include \"");
+                    text.push_str(&replaced(&job.source.to_string_lossy(), '\\', '/'));
+                    text.push_str("\"\n");
                 }
             }
             let source = obj_dir.join(format!("unit-{}.cpp", u));
@@ -1229,16 +1225,6 @@ iofwd_cplusplus __cplusplus
             });
         }
         Ok(units)
-    }
-
-    /// How much a source costs to compile, roughly: its number of `(`, which
-    /// counts calls and declarations but not the rows of a data table, which
-    /// are large and cheap to compile.
-    fn weight(source: &Path) -> u64 {
-        match fs::read(source) {
-            Ok(bytes) => bytes.iter().filter(|&&b| b == b'(').count() as u64,
-            Err(_) => 0,
-        }
     }
 
     /// Compiles every unit, each on a compiler of its own started at once:
@@ -1254,21 +1240,31 @@ iofwd_cplusplus __cplusplus
             running.push(start_compile(chain, args, unit));
         }
         let mut warnings = Vec::new();
-        let mut failures = Vec::new();
+        let mut failure = None;
+        let mut failures = 0;
         for (unit, child) in units.iter().zip(running) {
             match finish_compile(chain, unit, child) {
-                Ok(said) => warnings.extend(said.lines().map(|l| format!("cargo:warning={}", l))),
-                Err(message) => failures.push(message),
+                Ok(said) => {
+                    for line in said.lines() {
+                        warnings.push(format!("cargo:warning={}", line));
+                    }
+                }
+                Err(message) => {
+                    failures += 1;
+                    if failure.is_none() {
+                        failure = Some(message);
+                    }
+                }
             }
         }
-        if failures.is_empty() {
-            return Ok(warnings);
-        }
-        let mut message = failures.swap_remove(0);
-        if !failures.is_empty() {
+        let mut message = match failure {
+            Some(message) => message,
+            None => return Ok(warnings),
+        };
+        if failures > 1 {
             message.push_str(&format!(
                 "\n({} more of {} units failed too.)",
-                failures.len(),
+                failures - 1,
                 units.len()
             ));
         }
@@ -1276,55 +1272,46 @@ iofwd_cplusplus __cplusplus
             "\nThe compiler was {}{}.\nIf the flags do not explain it, please report this with the output of `{} --version`.",
             chain.cxx_said(),
             chain.cxxflags_said(),
-            chain.cxx.words.last().map_or("", |w| w.as_str())
+            chain.cxx.words.last().map_or("", String::as_str)
         ));
         Err(message)
     }
 
     /// Starts one unit's compiler, with what it says captured.
-    fn start_compile(
-        chain: &Toolchain,
-        args: &[OsString],
-        unit: &Job,
-    ) -> Result<std::process::Child, String> {
+    fn start_compile(chain: &Toolchain, args: &[OsString], unit: &Job) -> Result<Child, String> {
         if let Some(dir) = unit.object.parent() {
-            fs::create_dir_all(dir)
-                .map_err(|e| format!("cannot create {}: {}", dir.display(), e))?;
+            if let Err(e) = fs::create_dir_all(dir) {
+                return Err(format!("cannot create {}: {}", dir.display(), e));
+            }
         }
         let command = chain.compile_command(args, &unit.source, &unit.object);
-        Command::new(&command[0])
+        let started = Command::new(&command[0])
             .args(&command[1..])
             .stdin(Stdio::null())
             .stdout(Stdio::piped())
             .stderr(Stdio::piped())
-            .spawn()
-            .map_err(|e| {
-                format!(
-                    "io-forward: cannot run the C++ compiler {}: {}",
-                    chain.cxx_said(),
-                    e
-                )
-            })
+            .spawn();
+        match started {
+            Ok(child) => Ok(child),
+            Err(e) => Err(chain.cannot_run_cxx(e)),
+        }
     }
 
     /// One unit's result: what the compiler said on success, or a message.
     fn finish_compile(
         chain: &Toolchain,
         unit: &Job,
-        child: Result<std::process::Child, String>,
+        child: Result<Child, String>,
     ) -> Result<String, String> {
-        let out = child?.wait_with_output().map_err(|e| {
-            format!(
-                "io-forward: cannot run the C++ compiler {}: {}",
-                chain.cxx_said(),
-                e
-            )
-        })?;
-        let file_name = unit
-            .source
-            .file_name()
-            .map(|n| n.to_string_lossy().into_owned());
-        let said = diagnostics(&out, file_name.as_deref());
+        let out = match child?.wait_with_output() {
+            Ok(out) => out,
+            Err(e) => return Err(chain.cannot_run_cxx(e)),
+        };
+        let file_name = match unit.source.file_name() {
+            Some(name) => name.to_string_lossy().into_owned(),
+            None => String::new(),
+        };
+        let said = diagnostics(&out, Some(&file_name));
         if !out.status.success() {
             return Err(format!(
                 "io-forward: the C++ engine did not compile: {} failed ({}):\n{}",
@@ -1334,43 +1321,5 @@ iofwd_cplusplus __cplusplus
             ));
         }
         Ok(said)
-    }
-
-    /// Files under `dir` with one of `extensions`, sorted so that builds are
-    /// reproducible. Walks with an explicit stack.
-    fn files_under(
-        dir: &Path,
-        recursive: bool,
-        extensions: &[&str],
-    ) -> Result<Vec<PathBuf>, String> {
-        let mut found = Vec::new();
-        let mut pending = vec![dir.to_path_buf()];
-        while let Some(dir) = pending.pop() {
-            let unreadable = |e: std::io::Error| {
-                format!(
-                    "io-forward: cannot read the engine's sources in {}: {}",
-                    dir.display(),
-                    e
-                )
-            };
-            for entry in fs::read_dir(&dir).map_err(unreadable)? {
-                let path = entry.map_err(unreadable)?.path();
-                // Follows symlinks: the packaged crate may reach its sources
-                // through one.
-                if path.is_dir() {
-                    if recursive {
-                        pending.push(path);
-                    }
-                } else if path
-                    .extension()
-                    .and_then(|e| e.to_str())
-                    .map_or(false, |e| extensions.contains(&e))
-                {
-                    found.push(path);
-                }
-            }
-        }
-        found.sort();
-        Ok(found)
     }
 }

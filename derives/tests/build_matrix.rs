@@ -12,8 +12,13 @@
 //! g++, clang++, libc++ (Debian's libc++-dev and libc++abi-dev), ccache and
 //! llvm-lib, which scripts/env.sh installs.
 
-include!("../build/engine.rs");
-include!("../build/layout.rs");
+// The tests run the build's steps one by one; the build script runs `build`.
+#[allow(dead_code)]
+mod script {
+    include!("../build/engine.rs");
+}
+
+use script::engine_build;
 
 use std::ffi::OsString;
 use std::fs;
@@ -671,13 +676,8 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
         let lookup = |name: &str| env.iter().find(|(n, _)| *n == name).map(|(_, v)| v.clone());
         let lib = engine_build::Library {
             name: "check",
-            sources: &[engine_build::Sources {
-                dir: src.clone(),
-                recursive: false,
-            }],
-            exclude: &[],
+            sources: std::slice::from_ref(&src),
             include_dirs: &[],
-            build_files: &[],
         };
         let result = engine_build::run(&lib, &lookup);
         let case = format!("{:?}", vars);
@@ -796,14 +796,15 @@ fn msvc_command_lines_compile_the_engine_with_clang_cl() {
     assert!(probe.cplusplus >= 201703, "_MSVC_LANG {}", probe.cplusplus);
 
     // The whole build, as the build script runs it for Windows.
-    let root = derive_crate();
-    let (sources, exclude, include_dirs) = derive_engine(&root);
+    // The derive crate's library, as derives/build.rs gives it.
+    let dirs = [
+        derive_crate().join("engine/core"),
+        derive_crate().join("engine/include"),
+    ];
     let lib = engine_build::Library {
         name: "iofwd_engine",
-        sources: &sources,
-        exclude: &exclude,
-        include_dirs: &include_dirs,
-        build_files: &[],
+        sources: &dirs[..1],
+        include_dirs: &dirs,
     };
     let lines = engine_build::run(&lib, &lookup).unwrap_or_else(|e| panic!("{}", e));
     assert!(

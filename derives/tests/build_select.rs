@@ -6,9 +6,15 @@
 //! The build script's own file is included, so these test the code that
 //! runs; like it, nothing here may need more than Rust 1.63.
 
-include!("../build/engine.rs");
+// The tests call the choice and the commands, not what runs processes: the
+// build scripts use the rest.
+#[allow(dead_code)]
+mod script {
+    include!("../build/engine.rs");
+}
 
 use engine_build::{Family, Probe, Syntax, Toolchain};
+use script::engine_build;
 use std::cell::RefCell;
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};
@@ -65,19 +71,6 @@ struct Case {
 }
 
 const CASES: &[Case] = &[
-    Case {
-        name: "linux gnu, nothing set",
-        target: LINUX,
-        host: LINUX,
-        env: &[],
-        cxx: &["c++"],
-        cxx_from: None,
-        syntax: Syntax::Gnu,
-        flags: &[],
-        ar: &["ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
     Case {
         name: "linux gnu, plain variables with a wrapper",
         target: LINUX,
@@ -174,19 +167,6 @@ const CASES: &[Case] = &[
         stdlib: None,
     },
     Case {
-        name: "x86_64 apple darwin, nothing set",
-        target: "x86_64-apple-darwin",
-        host: "x86_64-apple-darwin",
-        env: &[],
-        cxx: &["c++"],
-        cxx_from: None,
-        syntax: Syntax::Gnu,
-        flags: &[],
-        ar: &["ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
-    Case {
         name: "aarch64 apple darwin, sccache and an explicit library",
         target: "aarch64-apple-darwin",
         host: "aarch64-apple-darwin",
@@ -204,19 +184,6 @@ const CASES: &[Case] = &[
         stdlib: Some("c++"),
     },
     Case {
-        name: "x86_64 freebsd, nothing set",
-        target: "x86_64-unknown-freebsd",
-        host: "x86_64-unknown-freebsd",
-        env: &[],
-        cxx: &["c++"],
-        cxx_from: None,
-        syntax: Syntax::Gnu,
-        flags: &[],
-        ar: &["ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
-    Case {
         name: "x86_64 freebsd, variables set",
         target: "x86_64-unknown-freebsd",
         host: "x86_64-unknown-freebsd",
@@ -232,19 +199,6 @@ const CASES: &[Case] = &[
         ar: &["gcc-ar13"],
         ar_syntax: Syntax::Gnu,
         stdlib: Some("stdc++"),
-    },
-    Case {
-        name: "windows msvc, nothing set",
-        target: "x86_64-pc-windows-msvc",
-        host: "x86_64-pc-windows-msvc",
-        env: &[],
-        cxx: &["cl.exe"],
-        cxx_from: None,
-        syntax: Syntax::Msvc,
-        flags: &[],
-        ar: &["lib.exe"],
-        ar_syntax: Syntax::Msvc,
-        stdlib: None,
     },
     Case {
         name: "windows msvc, clang-cl and llvm-lib; an empty CXXSTDLIB is none",
@@ -290,19 +244,6 @@ const CASES: &[Case] = &[
         syntax: Syntax::Gnu,
         flags: &[],
         ar: &["llvm-ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
-    Case {
-        name: "windows gnu on windows, nothing set",
-        target: "x86_64-pc-windows-gnu",
-        host: "x86_64-pc-windows-gnu",
-        env: &[],
-        cxx: &["g++"],
-        cxx_from: None,
-        syntax: Syntax::Gnu,
-        flags: &[],
-        ar: &["ar"],
         ar_syntax: Syntax::Gnu,
         stdlib: None,
     },
@@ -382,10 +323,36 @@ const CASES: &[Case] = &[
     },
 ];
 
+/// With nothing set, each platform's own tools: the target (also the host),
+/// the compiler and the archiver, and the syntax both speak.
+const DEFAULTS: &[(&str, &str, &str, Syntax)] = &[
+    (LINUX, "c++", "ar", Syntax::Gnu),
+    ("x86_64-apple-darwin", "c++", "ar", Syntax::Gnu),
+    ("x86_64-unknown-freebsd", "c++", "ar", Syntax::Gnu),
+    ("x86_64-pc-windows-msvc", "cl.exe", "lib.exe", Syntax::Msvc),
+    ("x86_64-pc-windows-gnu", "g++", "ar", Syntax::Gnu),
+];
+
 #[test]
 fn tools_follow_the_variables_in_their_order() {
     let mut failures = Vec::new();
-    for case in CASES {
+    let mut cases = Vec::new();
+    for (target, cxx, ar, syntax) in DEFAULTS {
+        cases.push(Case {
+            name: target,
+            target,
+            host: target,
+            env: &[],
+            cxx: std::slice::from_ref(cxx),
+            cxx_from: None,
+            syntax: *syntax,
+            flags: &[],
+            ar: std::slice::from_ref(ar),
+            ar_syntax: *syntax,
+            stdlib: None,
+        });
+    }
+    for case in CASES.iter().chain(&cases) {
         let (chain, asked) = select_with(case.target, case.host, case.env);
         let mut check = |what: &str, ok: bool, got: String| {
             if !ok {
@@ -519,6 +486,17 @@ fn commands_speak_each_platforms_syntax() {
         check: &'static [&'static str],
         link: &'static str,
     }
+    // The link check on Linux, gnu or musl, with libstdc++.
+    const LINUX_CHECK: &[&str] = &[
+        "-Wl,--whole-archive",
+        "ARCHIVE",
+        "-Wl,--no-whole-archive",
+        "-Wl,-z,defs",
+        "-lstdc++",
+        "-lpthread",
+        "-lm",
+        "-ldl",
+    ];
     let table = [
         Platform {
             target: LINUX,
@@ -528,16 +506,7 @@ fn commands_speak_each_platforms_syntax() {
             never: &["/c"],
             archive: "libengine.a",
             object: "o",
-            check: &[
-                "-Wl,--whole-archive",
-                "ARCHIVE",
-                "-Wl,--no-whole-archive",
-                "-Wl,-z,defs",
-                "-lstdc++",
-                "-lpthread",
-                "-lm",
-                "-ldl",
-            ],
+            check: LINUX_CHECK,
             link: "stdc++",
         },
         Platform {
@@ -548,16 +517,7 @@ fn commands_speak_each_platforms_syntax() {
             never: &["-m64", "-m32"],
             archive: "libengine.a",
             object: "o",
-            check: &[
-                "-Wl,--whole-archive",
-                "ARCHIVE",
-                "-Wl,--no-whole-archive",
-                "-Wl,-z,defs",
-                "-lstdc++",
-                "-lpthread",
-                "-lm",
-                "-ldl",
-            ],
+            check: LINUX_CHECK,
             link: "stdc++",
         },
         Platform {
@@ -654,7 +614,7 @@ fn commands_speak_each_platforms_syntax() {
         // stands in for its answer.
         let runtime = chain.runtime(&probe(p.family, None));
         let profile = engine_build::profile(p.family, "0");
-        let args = chain.compile_args(&profile, &[PathBuf::from("inc")]);
+        let args = chain.compile_args(profile, &[PathBuf::from("inc")]);
         let object = format!("unit.{}", chain.object_extension());
         let compile =
             strings(&chain.compile_command(&args, Path::new("unit.cpp"), Path::new(&object)));
@@ -868,68 +828,37 @@ fn probe_answers_name_the_family_library_and_level() {
     }
 }
 
-#[test]
-fn each_family_profile_speaks_its_syntax() {
-    let families = [
-        (Family::Gcc, '-'),
-        (Family::Clang, '-'),
-        (Family::AppleClang, '-'),
-        (Family::Msvc, '/'),
-        (Family::ClangCl, '/'),
-    ];
-    for (family, lead) in families {
-        for level in ["0", "1", "2", "3", "s", "z"] {
-            let profile = engine_build::profile(family, level);
-            assert!(profile.max_units >= 1, "{:?}", family);
-            assert!(
-                profile
-                    .flags
-                    .iter()
-                    .any(|f| f.starts_with(lead) && f[1..].starts_with('O')),
-                "{:?} at {}: {:?}",
-                family,
-                level,
-                profile.flags
-            );
-            for flag in &profile.flags {
-                assert!(flag.starts_with(lead), "{:?}: {}", family, flag);
-            }
-        }
-    }
-}
-
-/// Each family's optimisation for cargo's `OPT_LEVEL`: its own choice for a
-/// debug build (0) and for 1 and 2, and what the user asked for with 3, `s`
-/// and `z`, in the family's spelling; and the same cap on units for all.
+/// Each family's flags for every `OPT_LEVEL` cargo gives: in the family's
+/// syntax, with one optimisation, first. The engine runs in every `cargo
+/// check`, so a debug build, or 1 or 2, gets the family's own choice, one for
+/// all three and never none; a user's 3, `s` or `z` is followed, 3 as the
+/// family's fastest, `s` and `z` as a size optimisation.
 #[test]
 fn each_family_optimises_as_chosen_and_as_asked() {
-    let table: &[(Family, &str, &str)] = &[
-        (Family::Gcc, "0", "-Og"),
-        (Family::Gcc, "2", "-Og"),
-        (Family::Gcc, "3", "-O3"),
-        (Family::Gcc, "s", "-Os"),
-        // GCC before 12 has no -Oz.
-        (Family::Gcc, "z", "-Os"),
-        (Family::Clang, "0", "-Oz"),
-        (Family::Clang, "1", "-Oz"),
-        (Family::Clang, "3", "-O3"),
-        (Family::Clang, "s", "-Os"),
-        (Family::AppleClang, "z", "-Oz"),
-        (Family::Msvc, "0", "/O1"),
-        (Family::Msvc, "3", "/O2"),
-        (Family::ClangCl, "z", "/O1"),
+    // (family, its flags' lead, its fastest level, its size levels)
+    let families: &[(Family, char, &str, &[&str])] = &[
+        (Family::Gcc, '-', "-O3", &["-Os"]),
+        (Family::Clang, '-', "-O3", &["-Os", "-Oz"]),
+        (Family::AppleClang, '-', "-O3", &["-Os", "-Oz"]),
+        (Family::Msvc, '/', "/O2", &["/O1"]),
+        (Family::ClangCl, '/', "/O2", &["/O1"]),
     ];
-    for &(family, level, flag) in table {
-        let profile = engine_build::profile(family, level);
-        assert_eq!(
-            profile.flags[0], flag,
-            "{:?} at opt-level {}",
-            family, level
-        );
-        assert!(
-            profile.max_units >= 1 && profile.max_units <= 4,
-            "{:?}",
-            family
-        );
+    for &(family, lead, fastest, size) in families {
+        let own = engine_build::profile(family, "0")[0];
+        for level in ["0", "1", "2", "3", "s", "z"] {
+            let flags = engine_build::profile(family, level);
+            let what = format!("{:?} at opt-level {}: {:?}", family, level, flags);
+            for flag in flags {
+                assert!(flag.starts_with(lead), "{}", what);
+            }
+            let opts = flags.iter().filter(|f| f[1..].starts_with('O')).count();
+            assert_eq!(opts, 1, "{}", what);
+            let opt = flags[0];
+            match level {
+                "3" => assert_eq!(opt, fastest, "{}", what),
+                "s" | "z" => assert!(size.contains(&opt), "{}", what),
+                _ => assert!(opt == own && opt[2..] != *"0" && opt != "/Od", "{}", what),
+            }
+        }
     }
 }

@@ -8,7 +8,6 @@ include!("../../derives/build/engine.rs");
 
 fn main() {
     let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
-    let derives = root.join("../../derives");
     let engine = root.join("../../engine");
     // The bridge, included from the derive crate, reads the ABI's constants
     // from OUT_DIR.
@@ -16,24 +15,9 @@ fn main() {
     abi_constants::write(&engine.join("include/io_forward/abi.h"), &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
-        sources: &[
-            engine_build::Sources {
-                dir: engine.join("core"),
-                recursive: false,
-            },
-            engine_build::Sources {
-                dir: engine.join("text"),
-                recursive: false,
-            },
-        ],
-        exclude: &[],
+        sources: &[engine.join("core"), engine.join("text")],
         // The text tools include the core's headers as "core/…" and their
         // own as "text/…".
         include_dirs: &[engine.clone(), engine.join("include")],
-        build_files: &[
-            root.join("build.rs"),
-            derives.join("build/abi.rs"),
-            derives.join("build/engine.rs"),
-        ],
     });
 }
