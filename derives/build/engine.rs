@@ -959,8 +959,7 @@ iofwd_cplusplus __cplusplus
         Ok(probe)
     }
 
-    /// Whether `text` holds one of `words`. Byte by byte: `str::contains`
-    /// would compile its searchers into every build script, for texts of a
+    /// Whether `text` holds one of `words`, byte by byte: the texts are a
     /// few hundred bytes.
     fn has(text: &str, words: &[&str]) -> bool {
         let text = text.as_bytes();
