@@ -765,7 +765,8 @@ iofwd_cplusplus __cplusplus
     pub fn run(lib: &Library, lookup: Lookup) -> Result<Vec<String>, String> {
         let (target, out_dir) = match (lookup("TARGET"), lookup("OUT_DIR")) {
             (Some(target), Some(out_dir)) => (target, PathBuf::from(out_dir)),
-            _ => return Err("TARGET or OUT_DIR is not set; run by cargo".to_string()),
+            (None, _) => return Err("TARGET is not set; run by cargo".to_string()),
+            _ => return Err("OUT_DIR is not set; run by cargo".to_string()),
         };
         let host = lookup("HOST").unwrap_or_default();
         let host = if host.is_empty() { &target } else { &host };
