@@ -1,5 +1,6 @@
-// Builds the C++ engine's core, with the derives' C entry points, into one
-// static archive that the proc macro links.
+// Builds the C++ engine and its C entry points into one static archive that
+// the proc macro links, and writes the bridge's side of the C ABI and the
+// derives' registration from the engine's headers.
 use std::path::PathBuf;
 
 include!("build/abi.rs");
@@ -13,9 +14,11 @@ fn main() {
     // Every .cpp of engine/core, with its headers there and in
     // engine/include.
     let dirs = [engine.join("core"), engine.join("include")];
-    // The Rust half of the bridge reads the ABI's constants from OUT_DIR.
+    // The Rust half of the bridge reads the ABI from OUT_DIR, and lib.rs the
+    // derives' registration.
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_constants::write(&engine.join("include/io_forward/abi.h"), &out_dir);
+    abi_constants::write(&dirs[1], &out_dir);
+    abi_constants::write_derives(&dirs[1], &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],

@@ -1,7 +1,7 @@
-// Fuzz target: arbitrary bytes through the lexer, the C ABI, the four I/O
-// derives, the eight async derives and the `#[io_forward::pinned]` attribute
-// (with the async derives on the item it marks), with the invariants that
-// must hold for every input.
+// Fuzz target: arbitrary bytes through the lexer, the C ABI, every derive of
+// io_forward/derives.def and the `#[io_forward::pinned]` attribute (with the
+// async derives on the item it marks), with the invariants that must hold for
+// every input.
 //
 // The bytes are lexed as the item that carries the derive. When they lex, the
 // tokens get the span handles the Rust side gives the compiler's stream
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/derives.h"
 #include "invariants.h"
 #include "io_forward/abi.h"
 #include "text/lexer.h"
@@ -25,23 +26,15 @@ namespace {
 using iofwd::fuzz::fail;
 using iofwd::fuzz::Outcome;
 
-using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
-
 Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input) {
   Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar, "std");
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }
 
-Outcome run(const char* derive, Entry entry, const iofwd::text::TokenStream& input) {
+Outcome run(const char* derive, uint32_t which, const iofwd::text::TokenStream& input) {
   iofwd_output out{};
-  entry(input.tokens().data(), input.size(), &out);
-  return check(derive, out, input);
-}
-
-Outcome run_async(const char* derive, uint32_t which, const iofwd::text::TokenStream& input) {
-  iofwd_output out{};
-  iofwd_derive_async(which, input.tokens().data(), input.size(), &out);
+  iofwd_derive(which, input.tokens().data(), input.size(), &out);
   return check(derive, out, input);
 }
 
@@ -299,7 +292,7 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
     iofwd::text::TokenStream item;
     copy_trees(iofwd::Range{got.begin, g}, &item);
     const iofwd::text::TokenStream marked_input = iofwd::fuzz::with_entry_spans(item);
-    const Outcome a = run_async("AsyncRead", IOFWD_TOKIO_ASYNC_READ, marked_input);
+    const Outcome a = run("AsyncRead", IOFWD_DERIVE_TOKIO_ASYNC_READ, marked_input);
     if (a.kind != async_outcome.kind ||
         (a.kind == Outcome::Error && a.message != async_outcome.message))
       fail("AsyncRead", "answers the marked item with " + describe(a) + " and the input with " +
@@ -339,61 +332,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const iofwd::text::TokenStream input =
       iofwd::fuzz::with_entry_spans(iofwd::fuzz::mark_invisible_groups(*lexed));
-  struct Derive {
-    const char* name;
-    Entry entry;
-  };
-  static constexpr Derive kDerives[] = {
-      {"Read", iofwd_derive_read},
-      {"Write", iofwd_derive_write},
-      {"Seek", iofwd_derive_seek},
-      {"BufRead", iofwd_derive_buf_read},
-  };
-  Outcome first;
-  for (size_t i = 0; i < sizeof kDerives / sizeof kDerives[0]; ++i) {
-    Outcome o = run(kDerives[i].name, kDerives[i].entry, input);
-    // Every derive validates the same enum with the same rules, and none of
-    // the four trait definitions can add an error of its own.
-    if (i == 0) {
-      first = o;
-    } else if (!same(o, first)) {
-      fail(kDerives[i].name,
-           "answers differently from Read: " + describe(o) + " vs " + describe(first));
-    }
-  }
-
-  struct AsyncDerive {
-    const char* name;
-    uint32_t which;
-  };
-  static constexpr AsyncDerive kAsyncDerives[] = {
-      {"AsyncRead", IOFWD_TOKIO_ASYNC_READ},
-      {"AsyncWrite", IOFWD_TOKIO_ASYNC_WRITE},
-      {"AsyncBufRead", IOFWD_TOKIO_ASYNC_BUF_READ},
-      {"AsyncSeek", IOFWD_TOKIO_ASYNC_SEEK},
-      {"FuturesAsyncRead", IOFWD_FUTURES_ASYNC_READ},
-      {"FuturesAsyncWrite", IOFWD_FUTURES_ASYNC_WRITE},
-      {"FuturesAsyncBufRead", IOFWD_FUTURES_ASYNC_BUF_READ},
-      {"FuturesAsyncSeek", IOFWD_FUTURES_ASYNC_SEEK},
-  };
-  // The async derives validate the enum as the std ones do and then read
+  // Every std derive validates the same enum with the same rules, and none
+  // of their trait definitions can add an error of its own. The async
+  // derives validate the enum as the std ones do and then read
   // `#[io_forward(…)]`, both keys whatever the family: so they agree among
   // themselves on every input, and with the std derives where there is no
   // such attribute to read.
   const bool attribute = has_io_forward_attribute(input);
-  Outcome first_async;
-  for (size_t i = 0; i < sizeof kAsyncDerives / sizeof kAsyncDerives[0]; ++i) {
-    Outcome o = run_async(kAsyncDerives[i].name, kAsyncDerives[i].which, input);
-    if (o.kind == Outcome::Impl) check_crate_paths(kAsyncDerives[i].name, o.tokens, input);
-    if (i == 0) {
-      first_async = o;
-      if (!attribute && !same(o, first))
-        fail(kAsyncDerives[i].name,
-             "answers differently from Read, with no io_forward attribute: " + describe(o) +
-                 " vs " + describe(first));
-    } else if (!same(o, first_async)) {
-      fail(kAsyncDerives[i].name,
-           "answers differently from AsyncRead: " + describe(o) + " vs " + describe(first_async));
+  const char* first_std = nullptr;
+  const char* first_async = nullptr;
+  Outcome std_outcome;
+  Outcome async_outcome;
+  for (uint32_t which = 0; which < IOFWD_DERIVE_COUNT; ++which) {
+    const iofwd::derives::Row& row = iofwd::derives::kRows[which];
+    Outcome o = run(row.name, which, input);
+    if (row.family == iofwd::derives::kStd) {
+      if (first_std == nullptr) {
+        first_std = row.name;
+        std_outcome = o;
+      } else if (!same(o, std_outcome)) {
+        fail(row.name, std::string("answers differently from ") + first_std + ": " + describe(o) +
+                           " vs " + describe(std_outcome));
+      }
+      continue;
+    }
+    if (o.kind == Outcome::Impl) check_crate_paths(row.name, o.tokens, input);
+    if (first_async == nullptr) {
+      first_async = row.name;
+      async_outcome = o;
+      if (!attribute && first_std != nullptr && !same(o, std_outcome))
+        fail(row.name, std::string("answers differently from ") + first_std +
+                           ", with no io_forward attribute: " + describe(o) + " vs " +
+                           describe(std_outcome));
+    } else if (!same(o, async_outcome)) {
+      fail(row.name, std::string("answers differently from ") + first_async + ": " + describe(o) +
+                         " vs " + describe(async_outcome));
     }
   }
   // A macro that passes the attribute on as a fragment means the attribute
@@ -404,18 +377,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flatten_attribute_fragments(input, input.range(), &flat, &changed);
     if (changed) {
       const Outcome o =
-          run_async("AsyncRead", IOFWD_TOKIO_ASYNC_READ, iofwd::fuzz::with_entry_spans(flat));
-      if (!same(o, first_async))
+          run("AsyncRead", IOFWD_DERIVE_TOKIO_ASYNC_READ, iofwd::fuzz::with_entry_spans(flat));
+      if (!same(o, async_outcome))
         fail("AsyncRead", "answers differently once the attribute's fragments are taken apart: " +
-                              describe(o) + " with them taken apart vs " + describe(first_async));
+                              describe(o) + " with them taken apart vs " + describe(async_outcome));
       // The same impl, too: the crate path the attribute names is in it.
       if (o.kind == Outcome::Impl &&
-          iofwd::text::print(o.tokens) != iofwd::text::print(first_async.tokens))
+          iofwd::text::print(o.tokens) != iofwd::text::print(async_outcome.tokens))
         fail("AsyncRead", "writes another impl once the attribute's fragments are taken apart:\n" +
                               iofwd::text::print(o.tokens) + "\nvs\n" +
-                              iofwd::text::print(first_async.tokens));
+                              iofwd::text::print(async_outcome.tokens));
     }
   }
-  check_pinned(input, first, first_async);
+  check_pinned(input, std_outcome, async_outcome);
   return 0;
 }

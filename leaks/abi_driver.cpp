@@ -143,20 +143,24 @@ bool mentions(const iofwd_output& out, const char* text) {
   return false;
 }
 
-using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
+// The derives of io_forward/derives.def, and whether each reads the async
+// families' `#[io_forward(…)]`.
+struct Derive {
+  uint32_t which;
+  bool is_async;
+};
+const Derive kDerives[] = {
+#define IOFWD_DERIVE(id, name, fn, family, ...) \
+  {IOFWD_DERIVE_##id, std::strcmp(#family, "STD") != 0},
+#include "io_forward/derives.def"
+#undef IOFWD_DERIVE
+};
 
-void run(const char* what, Entry entry, const Host& h, Expect expect) {
+// One derive; `named`, when given, is an identifier its impl must hold.
+void run(const char* what, uint32_t which, const Host& h, Expect expect,
+         const char* named = nullptr) {
   iofwd_output out{};
-  entry(h.tokens.data(), h.tokens.size(), &out);
-  judge(what, out, expect);
-  iofwd_output_free(&out);
-}
-
-// One async derive; `named`, when given, is an identifier its impl must hold.
-void run_async(const char* what, uint32_t which, const Host& h, Expect expect,
-               const char* named = nullptr) {
-  iofwd_output out{};
-  iofwd_derive_async(which, h.tokens.data(), h.tokens.size(), &out);
+  iofwd_derive(which, h.tokens.data(), h.tokens.size(), &out);
   judge(what, out, expect);
   if (named != nullptr && out.abort_message == nullptr && !mentions(out, named)) {
     std::fprintf(stderr, "abi_driver: %s does not name `%s`\n", what, named);
@@ -186,24 +190,23 @@ int main(int argc, char** argv) {
   const Host unfit = unit_variant();
   const Host paths = crate_paths();
   const Host malformed = malformed_attribute();
-  const Entry entries[] = {iofwd_derive_read, iofwd_derive_write, iofwd_derive_seek,
-                           iofwd_derive_buf_read};
   for (int round = 0; round < rounds; ++round) {
-    for (Entry e : entries) {
-      run("a generic enum", e, ok, Expect::Impl);
-      run("a struct", e, bad, Expect::Error);
-      run("an overrunning group", e, broken, Expect::Abort);
+    for (const Derive& d : kDerives) {
+      if (!d.is_async) {
+        run("a generic enum", d.which, ok, Expect::Impl);
+        run("a struct", d.which, bad, Expect::Error);
+        run("an overrunning group", d.which, broken, Expect::Abort);
+        continue;
+      }
+      run("an async derive of a generic enum", d.which, ok, Expect::Impl);
+      run("an async derive of a struct", d.which, bad, Expect::Error);
+      run("an async derive of a unit variant", d.which, unfit, Expect::Error);
+      run("an async derive through an overrunning group", d.which, broken, Expect::Abort);
+      run("an async derive with a malformed attribute", d.which, malformed, Expect::Error);
+      run("an async derive with crate paths", d.which, paths, Expect::Impl, "reexports");
     }
-    for (uint32_t which = IOFWD_TOKIO_ASYNC_READ; which <= IOFWD_FUTURES_ASYNC_SEEK; ++which) {
-      run_async("an async derive of a generic enum", which, ok, Expect::Impl);
-      run_async("an async derive of a struct", which, bad, Expect::Error);
-      run_async("an async derive of a unit variant", which, unfit, Expect::Error);
-      run_async("an async derive through an overrunning group", which, broken, Expect::Abort);
-      run_async("an async derive with a malformed attribute", which, malformed, Expect::Error);
-      run_async("an async derive with crate paths", which, paths, Expect::Impl, "reexports");
-    }
-    run_async("an async derive of no such trait", IOFWD_FUTURES_ASYNC_SEEK + 1, ok, Expect::Abort);
-    run_async("an async derive of no such trait", UINT32_MAX, ok, Expect::Abort);
+    run("a derive of no such number", IOFWD_DERIVE_COUNT, ok, Expect::Abort);
+    run("a derive of no such number", UINT32_MAX, ok, Expect::Abort);
     run_trait("a generic trait", ok, "trait Tr<U> { type Out; fn f(&self, u: U) -> Self::Out; }",
               Expect::Impl);
     run_trait("a method with a body", ok, "trait Tr { fn f(&self) {} }", Expect::Abort);

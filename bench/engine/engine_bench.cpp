@@ -18,8 +18,8 @@
 // process (callgrind): the difference between N = 2 and N = 1 is what one
 // more derive of that input executes, lexing and start-up cancelled out.
 //
-// The async derives (tokio's AsyncRead and AsyncWrite) run on the same
-// inputs beside the four std ones.
+// Every derive of io_forward/derives.def runs on the same inputs, under its
+// name there.
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/derive.h"
+#include "core/derives.h"
 #include "io_forward/abi.h"
 #include "text/lexer.h"
 
@@ -90,25 +91,6 @@ std::string many_variants(size_t n) {
   return s;
 }
 
-using Entry = void (*)(const iofwd_token*, size_t, iofwd_output*);
-
-// The async derives behind the std derives' signature.
-void tokio_async_read(const iofwd_token* tokens, size_t len, iofwd_output* out) {
-  iofwd_derive_async(IOFWD_TOKIO_ASYNC_READ, tokens, len, out);
-}
-void tokio_async_write(const iofwd_token* tokens, size_t len, iofwd_output* out) {
-  iofwd_derive_async(IOFWD_TOKIO_ASYNC_WRITE, tokens, len, out);
-}
-
-struct Derive {
-  const char* name;
-  Entry entry;
-};
-
-const Derive kDerives[] = {{"Read", iofwd_derive_read},     {"Write", iofwd_derive_write},
-                           {"Seek", iofwd_derive_seek},     {"BufRead", iofwd_derive_buf_read},
-                           {"AsyncRead", tokio_async_read}, {"AsyncWrite", tokio_async_write}};
-
 // Counts the user-space instructions of this thread while `body` runs; -1 when
 // the kernel does not allow it.
 template <class Body>
@@ -143,11 +125,11 @@ void set_counters(benchmark::State& state, const Host& h, size_t out_len, double
   if (instr >= 0) state.counters["instructions"] = instr;
 }
 
-void run_entry(benchmark::State& state, const Host* h, Entry entry) {
+void run_entry(benchmark::State& state, const Host* h, uint32_t which) {
   size_t out_len = 0;
   {
     iofwd_output out{};
-    entry(h->tokens(), h->len(), &out);
+    iofwd_derive(which, h->tokens(), h->len(), &out);
     if (out.abort_message != nullptr) {
       state.SkipWithError("the derive aborted");
       iofwd_output_free(&out);
@@ -158,13 +140,13 @@ void run_entry(benchmark::State& state, const Host* h, Entry entry) {
   }
   for (auto _ : state) {
     iofwd_output out{};
-    entry(h->tokens(), h->len(), &out);
+    iofwd_derive(which, h->tokens(), h->len(), &out);
     benchmark::DoNotOptimize(out.len);
     iofwd_output_free(&out);
   }
   const double instr = instructions([&] {
     iofwd_output out{};
-    entry(h->tokens(), h->len(), &out);
+    iofwd_derive(which, h->tokens(), h->len(), &out);
     iofwd_output_free(&out);
   });
   set_counters(state, *h, out_len, instr);
@@ -206,17 +188,17 @@ Shape make_shape(const std::string& name) {
   return {name, lex_input(many_variants(n), n)};
 }
 
-// `--count DERIVE INPUT N`: DERIVE (one of kDerives, or Parse) N times on
+// `--count DERIVE INPUT N`: DERIVE (a name of derives.def, or Parse) N times on
 // INPUT, each output freed; prints the sizes the driver divides by.
 int count(const char* derive, const char* shape, const char* times) {
   bool known = false;
   for (const char* s : kShapes) known = known || std::strcmp(s, shape) == 0;
-  Entry entry = nullptr;
-  for (const Derive& d : kDerives)
-    if (std::strcmp(d.name, derive) == 0) entry = d.entry;
+  uint32_t which = IOFWD_DERIVE_COUNT;
+  for (uint32_t i = 0; i < IOFWD_DERIVE_COUNT; ++i)
+    if (std::strcmp(iofwd::derives::kRows[i].name, derive) == 0) which = i;
   const bool parse = std::strcmp(derive, "Parse") == 0;
   const int n = std::atoi(times);
-  if (!known || (entry == nullptr && !parse) || n < 0) {
+  if (!known || (which == IOFWD_DERIVE_COUNT && !parse) || n < 0) {
     std::fprintf(stderr, "engine_bench: --count DERIVE INPUT N: unknown derive or input\n");
     return 2;
   }
@@ -227,7 +209,7 @@ int count(const char* derive, const char* shape, const char* times) {
     if (parse)
       iofwd::detail::run_derive(s.host.tokens(), s.host.len(), empty_step, nullptr, &out);
     else
-      entry(s.host.tokens(), s.host.len(), &out);
+      iofwd_derive(which, s.host.tokens(), s.host.len(), &out);
     if (out.abort_message != nullptr) {
       std::fprintf(stderr, "engine_bench: %s/%s aborted\n", derive, shape);
       return 1;
@@ -248,9 +230,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < shapes.size(); ++i) {
     const Host* h = &shapes[i].host;
     const std::string& name = shapes[i].name;
-    for (const Derive& d : kDerives)
-      benchmark::RegisterBenchmark((std::string(d.name) + "/" + name).c_str(), run_entry, h,
-                                   d.entry)
+    for (uint32_t which = 0; which < IOFWD_DERIVE_COUNT; ++which)
+      benchmark::RegisterBenchmark(
+          (std::string(iofwd::derives::kRows[which].name) + "/" + name).c_str(), run_entry, h,
+          which)
           ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Parse/" + name).c_str(), run_parse, h)
         ->Unit(benchmark::kMicrosecond);

@@ -10,12 +10,22 @@ one derive: start-up and lexing cancel out, and callgrind has little to run.
 """
 
 import json
+import re
 
-from common import BENCH, OUT, counter, counter_label, cores, instructions, log, run
+from common import BENCH, OUT, ROOT, counter, counter_label, cores, instructions, log, run
 
 SHAPES = ["two", "generic4", "n100", "n1000", "n10000"]
-DERIVES = ["Read", "Write", "Seek", "BufRead"]
-ASYNC = ["AsyncRead", "AsyncWrite"]
+
+
+def _derives():
+    """The derives of io_forward/derives.def, as (name, family), in order."""
+    text = (ROOT / "engine/include/io_forward/derives.def").read_text()
+    return re.findall(r"^IOFWD_DERIVE\(\w+, (\w+), \w+, (\w+),", text, re.M)
+
+
+# The std derives, whose sum is a table's total, and the async ones beside them.
+DERIVES = [name for name, family in _derives() if family == "STD"]
+ASYNC = [name for name, family in _derives() if family != "STD"]
 COUNTED = DERIVES + ASYNC + ["Parse"]
 
 

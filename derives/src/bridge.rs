@@ -19,43 +19,27 @@
 //! built on the engine can include it with `#[path = ...] mod bridge;`; their
 //! build script must write the ABI's constants as this crate's does.
 
-use std::os::raw::{c_char, c_void};
 use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-// IOFWD_ABI_VERSION, the kinds, delimiters and spacings, written by the build
-// script from engine/include/io_forward/abi.h.
+// The C ABI of engine/include/io_forward/abi.h, written by the build script
+// from the header: IOFWD_ABI_VERSION, the kinds, delimiters, spacings and
+// derives' numbers, `RawToken` (`iofwd_token`), `RawOutput` (`iofwd_output`)
+// and the engine's functions, `iofwd_derive` and the others.
 include!(concat!(env!("OUT_DIR"), "/iofwd_abi.rs"));
 
-/// `iofwd_token`.
-#[repr(C)]
-#[derive(Clone, Copy)]
-pub struct RawToken {
-    text: *const u8,
-    text_len: u32,
-    span: u32,
-    size: u32,
-    source: u32,
-    kind: u8,
-    delimiter: u8,
-    spacing: u8,
-    punct: u8,
-}
-
-/// `iofwd_output`.
-#[repr(C)]
-pub struct RawOutput {
-    tokens: *const RawToken,
-    len: usize,
-    abort_message: *const c_char,
-    abort_message_len: usize,
-    internal: *mut c_void,
-}
-
-extern "C" {
-    fn iofwd_abi_version() -> u32;
-    fn iofwd_output_free(out: *mut RawOutput);
+/// Why an engine that speaks ABI version `engine` must not be called by this
+/// bridge, if it must not: a stale archive beside a newer macro (or the
+/// reverse) would read tokens of another layout.
+fn version_mismatch(engine: u32) -> Option<String> {
+    if engine == IOFWD_ABI_VERSION {
+        return None;
+    }
+    Some(format!(
+        "io-forward: the C++ engine speaks ABI version {}, the macro {}; rebuild both",
+        engine, IOFWD_ABI_VERSION
+    ))
 }
 
 /// Runs one derive. `call` must pass the input array, its length and the
@@ -88,12 +72,8 @@ where
     F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
 {
     // SAFETY: a plain function of the engine without arguments.
-    let version = unsafe { iofwd_abi_version() };
-    if version != IOFWD_ABI_VERSION {
-        panic!(
-            "io-forward: the C++ engine speaks ABI version {}, the macro {}; rebuild both",
-            version, IOFWD_ABI_VERSION
-        );
+    if let Some(message) = version_mismatch(unsafe { iofwd_abi_version() }) {
+        panic!("{}", message);
     }
     let input = Flat::new(input);
     let first_len = input.tokens.len();
@@ -112,7 +92,7 @@ where
     if !out.abort_message.is_null() {
         // SAFETY: the engine hands out a message of this length, valid until
         // the output is freed, which happens only after the copy.
-        let message = unsafe { slice(out.abort_message as *const u8, out.abort_message_len) };
+        let message = unsafe { slice(out.abort_message, out.abort_message_len) };
         let message = String::from_utf8_lossy(message).into_owned();
         drop(output);
         panic!("{}", message);
@@ -547,7 +527,7 @@ fn delimiter(code: u8) -> Delimiter {
 
 #[cfg(test)]
 mod tests {
-    use super::punct_code;
+    use super::*;
 
     #[test]
     fn only_ascii_punctuation_keeps_its_character() {
@@ -568,5 +548,24 @@ mod tests {
         for (c, code) in table {
             assert_eq!(punct_code(c), code, "{:?}", c);
         }
+    }
+
+    /// What the version is for: an engine of another version is refused
+    /// with a message that names both and the remedy, and the engine this
+    /// crate links is not.
+    #[test]
+    fn an_engine_of_another_abi_version_is_refused() {
+        for engine in [0, IOFWD_ABI_VERSION - 1, IOFWD_ABI_VERSION + 1, u32::MAX] {
+            let message = version_mismatch(engine).expect("refused");
+            assert_eq!(
+                message,
+                format!(
+                    "io-forward: the C++ engine speaks ABI version {}, the macro {}; rebuild both",
+                    engine, IOFWD_ABI_VERSION
+                )
+            );
+        }
+        // SAFETY: as in `expand`.
+        assert_eq!(version_mismatch(unsafe { iofwd_abi_version() }), None);
     }
 }

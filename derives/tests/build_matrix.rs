@@ -514,12 +514,8 @@ fn broken_setups_fail_in_the_build_script_with_a_reason() {
             // not the compiler's headers: an error in the engine, shown by
             // its first lines.
             "a compile error",
-            vars(&[("CXXFLAGS", "-Diofwd_derive_read=1")]),
-            &[
-                "the C++ engine did not compile",
-                "error",
-                "iofwd_derive_read",
-            ],
+            vars(&[("CXXFLAGS", "-Diofwd_derive=1")]),
+            &["the C++ engine did not compile", "error", "iofwd_derive"],
         ),
     ];
     run_all(&cases);

@@ -1,7 +1,7 @@
-// The four I/O derives' traits: the path of each and the methods it
-// forwards, as Rust text. io_traits.cpp turns them into tables at compile
-// time; the tests check those tables against what the trait grammar makes of
-// the same text.
+// The four I/O derives' traits: the methods each forwards, as Rust text.
+// derives.cpp turns them into tables at compile time (io_forward/derives.def
+// names each and gives its path); the tests check those tables against what
+// the trait grammar makes of the same text.
 //
 // Every signature names standard types by absolute paths, so the generated
 // impls compile whatever the user's module imports or defines. No argument is
@@ -10,55 +10,44 @@
 // generated methods unchanged.
 #pragma once
 
-#include "fixed_trait.h"
-
 namespace iofwd::io_traits {
 
-enum IoTrait { kRead, kWrite, kSeek, kBufRead };
+inline constexpr char kRead[] =
+    "trait Read {"
+    " #[inline] fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize>;"
+    " #[inline] fn read_vectored(&mut self, bufs: &mut [::std::io::IoSliceMut<'_>],)"
+    " -> ::std::io::Result<usize>;"
+    " #[inline] fn read_to_end(&mut self, buf: &mut ::std::vec::Vec<u8>)"
+    " -> ::std::io::Result<usize>;"
+    " #[inline] fn read_to_string(&mut self, buf: &mut ::std::string::String,)"
+    " -> ::std::io::Result<usize>;"
+    " #[inline] fn read_exact(&mut self, buf: &mut [u8]) -> ::std::io::Result<()>;"
+    " }";
 
-struct Definition {
-  const char* path;
-  const char* text;
-};
+inline constexpr char kWrite[] =
+    "trait Write {"
+    " #[inline] fn write(&mut self, buf: &[u8]) -> ::std::io::Result<usize>;"
+    " #[inline] fn write_vectored(&mut self, bufs: &[::std::io::IoSlice<'_>],)"
+    " -> ::std::io::Result<usize>;"
+    " #[inline] fn flush(&mut self) -> ::std::io::Result<()>;"
+    " #[inline] fn write_all(&mut self, buf: &[u8]) -> ::std::io::Result<()>;"
+    " #[inline] fn write_fmt(&mut self, fmt: ::std::fmt::Arguments<'_>)"
+    " -> ::std::io::Result<()>;"
+    " }";
 
-inline constexpr Definition kDefinitions[] = {
-    {"::std::io::Read",
-     "trait Read {"
-     " #[inline] fn read(&mut self, buf: &mut [u8]) -> ::std::io::Result<usize>;"
-     " #[inline] fn read_vectored(&mut self, bufs: &mut [::std::io::IoSliceMut<'_>],)"
-     " -> ::std::io::Result<usize>;"
-     " #[inline] fn read_to_end(&mut self, buf: &mut ::std::vec::Vec<u8>)"
-     " -> ::std::io::Result<usize>;"
-     " #[inline] fn read_to_string(&mut self, buf: &mut ::std::string::String,)"
-     " -> ::std::io::Result<usize>;"
-     " #[inline] fn read_exact(&mut self, buf: &mut [u8]) -> ::std::io::Result<()>;"
-     " }"},
-    {"::std::io::Write",
-     "trait Write {"
-     " #[inline] fn write(&mut self, buf: &[u8]) -> ::std::io::Result<usize>;"
-     " #[inline] fn write_vectored(&mut self, bufs: &[::std::io::IoSlice<'_>],)"
-     " -> ::std::io::Result<usize>;"
-     " #[inline] fn flush(&mut self) -> ::std::io::Result<()>;"
-     " #[inline] fn write_all(&mut self, buf: &[u8]) -> ::std::io::Result<()>;"
-     " #[inline] fn write_fmt(&mut self, fmt: ::std::fmt::Arguments<'_>)"
-     " -> ::std::io::Result<()>;"
-     " }"},
-    {"::std::io::Seek",
-     "trait Seek {"
-     " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64>;"
-     " }"},
-    {"::std::io::BufRead",
-     "trait BufRead {"
-     " #[inline] fn fill_buf(&mut self) -> ::std::io::Result<&[u8]>;"
-     " #[inline] fn consume(&mut self, amt: usize);"
-     " #[inline] fn read_until(&mut self, byte: u8, buf: &mut ::std::vec::Vec<u8>,)"
-     " -> ::std::io::Result<usize>;"
-     " #[inline] fn read_line(&mut self, buf: &mut ::std::string::String)"
-     " -> ::std::io::Result<usize>;"
-     " }"},
-};
+inline constexpr char kSeek[] =
+    "trait Seek {"
+    " #[inline] fn seek(&mut self, pos: ::std::io::SeekFrom) -> ::std::io::Result<u64>;"
+    " }";
 
-// The table made from kDefinitions[which].
-const parse::FixedTrait& fixed_trait(IoTrait which);
+inline constexpr char kBufRead[] =
+    "trait BufRead {"
+    " #[inline] fn fill_buf(&mut self) -> ::std::io::Result<&[u8]>;"
+    " #[inline] fn consume(&mut self, amt: usize);"
+    " #[inline] fn read_until(&mut self, byte: u8, buf: &mut ::std::vec::Vec<u8>,)"
+    " -> ::std::io::Result<usize>;"
+    " #[inline] fn read_line(&mut self, buf: &mut ::std::string::String)"
+    " -> ::std::io::Result<usize>;"
+    " }";
 
 }  // namespace iofwd::io_traits

@@ -70,31 +70,29 @@ struct EntryPoint {
   ErrorCrate error_crate;
 };
 
-template <void (*Fn)(const iofwd_token*, size_t, iofwd_output*)>
-Expansion run_fixed(const iofwd_token* tokens, size_t len) {
-  iofwd_output out{};
-  Fn(tokens, len, &out);
-  return testing::take_output(&out);
-}
-
 template <uint32_t Which>
-Expansion run_async(const iofwd_token* tokens, size_t len) {
+Expansion run_numbered(const iofwd_token* tokens, size_t len) {
   iofwd_output out{};
-  iofwd_derive_async(Which, tokens, len, &out);
+  iofwd_derive(Which, tokens, len, &out);
   return testing::take_output(&out);
 }
 
 const EntryPoint kEntryPoints[] = {
-    {"read", run_fixed<iofwd_derive_read>, ErrorCrate::kStd},
-    {"write", run_fixed<iofwd_derive_write>, ErrorCrate::kStd},
-    {"seek", run_fixed<iofwd_derive_seek>, ErrorCrate::kStd},
-    {"buf_read", run_fixed<iofwd_derive_buf_read>, ErrorCrate::kStd},
-    {"tokio read", run_async<0>, ErrorCrate::kStd},
-    {"futures seek", run_async<7>, ErrorCrate::kStd},
+#define IOFWD_DERIVE(id, name, ...) {#name, run_numbered<IOFWD_DERIVE_##id>, ErrorCrate::kStd},
+#include "io_forward/derives.def"
+#undef IOFWD_DERIVE
     {"trait", derive_trait, ErrorCrate::kCore},
 };
 
-TEST(Abi, ReportsTheVersionItWasBuiltWith) { EXPECT_EQ(iofwd_abi_version(), IOFWD_ABI_VERSION); }
+TEST(Abi, RefusesADeriveOfNoNumber) {
+  const HostArrays h = valid_enum();
+  for (uint32_t which : {static_cast<uint32_t>(IOFWD_DERIVE_COUNT), UINT32_MAX}) {
+    SCOPED_TRACE(which);
+    iofwd_output out{};
+    iofwd_derive(which, h.data(), h.size(), &out);
+    EXPECT_EQ(testing::take_output(&out).abort, "io-forward: no derive of that number");
+  }
+}
 
 TEST(Abi, RejectsMalformedInputArrays) {
   struct Malformed {
@@ -187,7 +185,8 @@ TEST(Abi, RejectsMissingArrays) {
     EXPECT_EQ(text::view(e.stream[8]), "\"unexpected end of input, expected `enum`\"");
   }
   // Without an output there is nowhere to write, and nothing happens.
-  iofwd_derive_read(h.data(), h.size(), nullptr);
+  for (uint32_t which = 0; which <= IOFWD_DERIVE_COUNT; ++which)
+    iofwd_derive(which, h.data(), h.size(), nullptr);
   iofwd_derive_trait(h.data(), h.size(), "Tr", 2, kTrait, std::strlen(kTrait), nullptr, nullptr, 0,
                      nullptr);
 }
@@ -418,7 +417,7 @@ TEST(Abi, RepeatsWhatTheArmsShareAsRuns) {
     SCOPED_TRACE(c.name);
     iofwd_output out{};
     if (c.read)
-      iofwd_derive_read(c.input->data(), c.input->size(), &out);
+      iofwd_derive(IOFWD_DERIVE_READ, c.input->data(), c.input->size(), &out);
     else
       iofwd_derive_trait(c.input->data(), c.input->size(), "Tr", 2, kTrait, std::strlen(kTrait),
                          nullptr, nullptr, 0, &out);
@@ -447,7 +446,7 @@ TEST(Abi, FreeingResetsTheOutput) {
   broken.tokens[0].kind = 9;
   for (const HostArrays* input : {&h, static_cast<const HostArrays*>(&broken)}) {
     iofwd_output o{};
-    iofwd_derive_read(input->data(), input->size(), &o);
+    iofwd_derive(IOFWD_DERIVE_READ, input->data(), input->size(), &o);
     iofwd_output_free(&o);
     EXPECT_EQ(o.tokens, nullptr);
     EXPECT_EQ(o.len, 0u);

@@ -22,7 +22,7 @@ using testing::Expansion;
 Expansion derive_with(const std::string& attribute, testing::Lexed* in) {
   *in = testing::lex_ok(attribute + " enum E { A(u8) }");
   iofwd_output out{};
-  iofwd_derive_async(0, in->stream.tokens().data(), in->stream.size(), &out);
+  iofwd_derive(IOFWD_DERIVE_TOKIO_ASYNC_READ, in->stream.tokens().data(), in->stream.size(), &out);
   return testing::take_output(&out);
 }
 
@@ -92,7 +92,7 @@ TEST(CratePath, StringsThatArePathsAndThoseThatAreNot) {
           t.text_len = static_cast<uint32_t>(value.size());
         }
       iofwd_output out{};
-      iofwd_derive_async(0, tokens.data(), tokens.size(), &out);
+      iofwd_derive(IOFWD_DERIVE_TOKIO_ASYNC_READ, tokens.data(), tokens.size(), &out);
       e = testing::take_output(&out);
     } else {
       e = derive_with("#[io_forward(tokio = " + value + ")]", &in);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/async_traits.h"
 #include "core/fixed.h"
 #include "core/io_traits.h"
 #include "text/lexer.h"
@@ -38,17 +39,12 @@ TokenStream stream_of(const Tokens<N>& table) {
   Case { text, stream_of(IOFWD_FIXED_TOKENS(text)) }
 
 TEST(FixedTokens, MatchTheLexer) {
-  using io_traits::kDefinitions;
   const std::vector<Case> cases = {
-      // What the four derives hand to the engine.
-      FIXED_CASE(kDefinitions[io_traits::kRead].path),
-      FIXED_CASE(kDefinitions[io_traits::kRead].text),
-      FIXED_CASE(kDefinitions[io_traits::kWrite].path),
-      FIXED_CASE(kDefinitions[io_traits::kWrite].text),
-      FIXED_CASE(kDefinitions[io_traits::kSeek].path),
-      FIXED_CASE(kDefinitions[io_traits::kSeek].text),
-      FIXED_CASE(kDefinitions[io_traits::kBufRead].path),
-      FIXED_CASE(kDefinitions[io_traits::kBufRead].text),
+  // What the derives hand to the engine.
+#define IOFWD_DERIVE(id, name, fn, family, path, definition) \
+  FIXED_CASE(path), FIXED_CASE(definition),
+#include "io_forward/derives.def"
+#undef IOFWD_DERIVE
       // The impl writer's templates, holes and all.
       FIXED_CASE("#[automatically_derived]"),
       FIXED_CASE("$0 : $1"),

@@ -1,6 +1,6 @@
 // The derives hand the engine their traits as compile-time tables, made from
-// the same text (io_traits::kDefinitions, async_traits::kDefinitions) that the
-// text entry point would parse. Here the tables are checked against the trait
+// the same text (the rows of derives::kRows) that the text entry point would
+// parse. Here the tables are checked against the trait
 // grammar: the same path, and for each method the same attributes,
 // signature, name and argument patterns, the same kind of receiver, and no
 // body.
@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/async_traits.h"
-#include "core/io_traits.h"
+#include "core/derives.h"
 #include "io_forward/abi.h"
 #include "test_support.h"
 #include "text/derive_trait.h"
@@ -20,11 +19,7 @@
 namespace iofwd {
 namespace {
 
-using io_traits::IoTrait;
 using text::TokenStream;
-
-const IoTrait kTraits[] = {io_traits::kRead, io_traits::kWrite, io_traits::kSeek,
-                           io_traits::kBufRead};
 
 // Same entries: kind, text, character, spacing, delimiter and size. Spans
 // and sources are 0 on both sides.
@@ -47,29 +42,10 @@ Range entries(const Token* tokens, uint32_t begin, uint32_t end) {
   return Range{tokens + begin, tokens + end};
 }
 
-// A table and the text it was made from.
-struct Table {
-  const char* path;
-  const char* text;
-  const parse::FixedTrait& table;
-};
-
-std::vector<Table> all_tables() {
-  std::vector<Table> tables;
-  for (IoTrait which : kTraits)
-    tables.push_back(Table{io_traits::kDefinitions[which].path, io_traits::kDefinitions[which].text,
-                           io_traits::fixed_trait(which)});
-  for (size_t which = 0; which < async_traits::kCount; ++which)
-    tables.push_back(Table{async_traits::kDefinitions[which].path,
-                           async_traits::kDefinitions[which].text,
-                           async_traits::fixed_trait(which)});
-  return tables;
-}
-
 TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
-  for (const Table& t : all_tables()) {
-    SCOPED_TRACE(t.path);
-    const parse::FixedTrait& table = t.table;
+  for (const derives::Row& t : derives::kRows) {
+    SCOPED_TRACE(t.name);
+    const parse::FixedTrait& table = t.trait;
 
     // `$0`, the async tables' hole for the crate's path, lexes as `$` and
     // `0`, as the tables hold it.
@@ -77,7 +53,7 @@ TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
     ASSERT_TRUE(path) << path.error().first().text;
     EXPECT_TRUE(same_run(table.path, path->range()));
 
-    text::Result<TokenStream> lexed = text::lex(t.text);
+    text::Result<TokenStream> lexed = text::lex(t.definition);
     ASSERT_TRUE(lexed) << lexed.error().first().text;
     Arena arena;
     Error error{Str{"", 0}, 0, 0};
@@ -124,22 +100,6 @@ TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
   }
 }
 
-using DeriveFn = void (*)(const iofwd_token*, size_t, iofwd_output*);
-
-DeriveFn derive_of(IoTrait which) {
-  switch (which) {
-    case io_traits::kRead:
-      return iofwd_derive_read;
-    case io_traits::kWrite:
-      return iofwd_derive_write;
-    case io_traits::kSeek:
-      return iofwd_derive_seek;
-    case io_traits::kBufRead:
-      return iofwd_derive_buf_read;
-  }
-  return nullptr;
-}
-
 // Given the same definition, the text entry point writes exactly the impl
 // that the derive writes from its table: same tokens, spans and sources.
 TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
@@ -151,16 +111,18 @@ TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
        false},
       {"enum E { A(u8) = 1 }", true},
   };
-  for (IoTrait which : kTraits) {
-    const io_traits::Definition& def = io_traits::kDefinitions[which];
+  for (uint32_t which = 0; which < IOFWD_DERIVE_COUNT; ++which) {
+    const derives::Row& row = derives::kRows[which];
+    // The async traits' holes and pinned receivers are the tables' alone.
+    if (row.family != derives::kStd) continue;
     for (const auto& [enum_text, unfit] : enums) {
-      SCOPED_TRACE(std::string(def.path) + " on " + enum_text);
+      SCOPED_TRACE(std::string(row.name) + " on " + enum_text);
       const testing::Lexed in = testing::lex_ok(enum_text);
       iofwd_output out{};
-      derive_of(which)(in.stream.tokens().data(), in.stream.size(), &out);
+      iofwd_derive(which, in.stream.tokens().data(), in.stream.size(), &out);
       const testing::Expansion fixed = testing::take_output(&out);
-      const std::string path = def.path;
-      const std::string definition = def.text;
+      const std::string path = row.path;
+      const std::string definition = row.definition;
       iofwd_derive_trait(in.stream.tokens().data(), in.stream.size(), path.data(), path.size(),
                          definition.data(), definition.size(), nullptr, nullptr, 0, &out);
       const testing::Expansion from_text = testing::take_output(&out);

@@ -188,7 +188,7 @@ TEST(Pinned, TheArgumentsMustEndOnAWholeTree) {
 std::string derived(uint32_t which, std::string_view item) {
   testing::Lexed input = testing::lex_ok(item);
   iofwd_output out{};
-  iofwd_derive_async(which, input.stream.tokens().data(), input.stream.size(), &out);
+  iofwd_derive(which, input.stream.tokens().data(), input.stream.size(), &out);
   return printed(testing::take_output(&out));
 }
 
@@ -196,7 +196,7 @@ TEST(Pinned, TheAsyncDerivesCallTheProjectionOfAMarkedEnum) {
   // What the derive sees once the attribute has run: the marker after the
   // other attributes.
   const char* marked = "#[io_forward(pinned)] enum E<A> { L(A), R(File) }";
-  EXPECT_EQ(derived(IOFWD_FUTURES_ASYNC_SEEK, marked),
+  EXPECT_EQ(derived(IOFWD_DERIVE_FUTURES_ASYNC_SEEK, marked),
             canonical("#[automatically_derived] impl<A> ::futures_io::AsyncSeek for E<A>"
                       " where A: ::futures_io::AsyncSeek {"
                       " #[inline] fn poll_seek(self: ::std::pin::Pin<&mut Self>,"
@@ -209,7 +209,7 @@ TEST(Pinned, TheAsyncDerivesCallTheProjectionOfAMarkedEnum) {
                       "::poll_seek(x, cx, pos), } } }"));
   // A method on `&self` still matches on the enum; the projected ones share
   // their heads with each other only.
-  const std::string write = derived(IOFWD_TOKIO_ASYNC_WRITE,
+  const std::string write = derived(IOFWD_DERIVE_TOKIO_ASYNC_WRITE,
                                     "#[io_forward(tokio = \"rt::tokio\")] #[io_forward(pinned)]"
                                     " enum E<A> { L(A), R(File) }");
   auto count = [&](std::string_view fragment) {
@@ -225,7 +225,7 @@ TEST(Pinned, TheAsyncDerivesCallTheProjectionOfAMarkedEnum) {
   EXPECT_EQ(write.find("Unpin"), std::string::npos) << write;
   EXPECT_EQ(write.find("get_mut"), std::string::npos) << write;
   // Unmarked, the same enum is unpinned and bounded as before.
-  const std::string plain = derived(IOFWD_TOKIO_ASYNC_WRITE, "enum E<A> { L(A), R(File) }");
+  const std::string plain = derived(IOFWD_DERIVE_TOKIO_ASYNC_WRITE, "enum E<A> { L(A), R(File) }");
   EXPECT_NE(plain.find(canonical("A: ::tokio::io::AsyncWrite + ::std::marker::Unpin")),
             std::string::npos);
   EXPECT_EQ(plain.find("__io_forward_project"), std::string::npos);

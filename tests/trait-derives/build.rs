@@ -9,10 +9,9 @@ include!("../../derives/build/engine.rs");
 fn main() {
     let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
     let engine = root.join("../../engine");
-    // The bridge, included from the derive crate, reads the ABI's constants
-    // from OUT_DIR.
+    // The bridge, included from the derive crate, reads the ABI from OUT_DIR.
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_constants::write(&engine.join("include/io_forward/abi.h"), &out_dir);
+    abi_constants::write(&engine.join("include"), &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
         sources: &[engine.join("core"), engine.join("text")],

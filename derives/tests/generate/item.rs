@@ -170,16 +170,25 @@ fn where_predicates(rng: &mut Rng, params: &[Param], outlives: &[(&str, &str)]) 
     predicates
 }
 
-/// A non-empty subset of the derives, as the user would name them; BufRead
-/// needs Read, its supertrait, derived too.
+/// The std derives, from the table of derives: the name of each row of the
+/// STD family.
+fn std_derives() -> Vec<&'static str> {
+    include_str!("../../engine/include/io_forward/derives.def")
+        .lines()
+        .filter_map(|l| l.strip_prefix("IOFWD_DERIVE("))
+        .map(|row| row.split(", ").collect::<Vec<_>>())
+        .filter(|row| row[3] == "STD")
+        .map(|row| row[1])
+        .collect()
+}
+
+/// A non-empty subset of the std derives, as the user would name them;
+/// BufRead needs Read, its supertrait, derived too.
 fn derive_attributes(rng: &mut Rng) -> (Vec<&'static str>, Vec<String>) {
-    let mut traits: Vec<&'static str> = ["Read", "Write", "Seek", "BufRead"]
-        .iter()
-        .copied()
-        .filter(|_| rng.chance(60))
-        .collect();
+    let all = std_derives();
+    let mut traits: Vec<&'static str> = all.iter().copied().filter(|_| rng.chance(60)).collect();
     if traits.is_empty() {
-        traits.push(rng.pick(&["Read", "Write", "Seek"]));
+        traits.push(rng.pick(&all));
     }
     if traits.contains(&"BufRead") && !traits.contains(&"Read") {
         traits.push("Read");

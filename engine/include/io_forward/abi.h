@@ -11,9 +11,11 @@
  * engine until iofwd_output_free. No function throws, prints, reads the
  * environment or keeps state between calls.
  *
- * This header is the one table of the ABI's constants: the C++ engine uses
- * these enums directly, and the Rust crate's build script writes its
- * constants from this file, so the three cannot drift apart.
+ * This header is the one table of the ABI: the C++ engine uses these enums
+ * and structs directly, and the Rust crate's build script writes its
+ * constants, its mirrors of the structs and its declarations of the
+ * functions from this file (and the derives' numbers from derives.def), so
+ * the two sides cannot drift apart.
  */
 #ifndef IO_FORWARD_ABI_H
 #define IO_FORWARD_ABI_H
@@ -28,7 +30,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 4
+#define IOFWD_ABI_VERSION 5
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,
@@ -98,36 +100,30 @@ typedef struct iofwd_output {
 /* IOFWD_ABI_VERSION as the library was compiled. */
 uint32_t iofwd_abi_version(void);
 
-/* The four I/O derives. Each parses `tokens[0..len)` as one enum and writes
- * the impl of its trait (`::std::io::Read`, ...), or the compile error for
- * an enum that does not fit. Always fills `out`; a malformed input array is
- * an abort. */
-void iofwd_derive_read(const iofwd_token* tokens, size_t len, iofwd_output* out);
-void iofwd_derive_write(const iofwd_token* tokens, size_t len, iofwd_output* out);
-void iofwd_derive_seek(const iofwd_token* tokens, size_t len, iofwd_output* out);
-void iofwd_derive_buf_read(const iofwd_token* tokens, size_t len, iofwd_output* out);
+/* The derives, numbered in the order of io_forward/derives.def:
+ * IOFWD_DERIVE_READ, IOFWD_DERIVE_WRITE, ... IOFWD_DERIVE_FUTURES_ASYNC_SEEK. */
+typedef enum iofwd_derive_id {
+#define IOFWD_DERIVE(id, ...) IOFWD_DERIVE_##id,
+#include "io_forward/derives.def"
+#undef IOFWD_DERIVE
+  IOFWD_DERIVE_COUNT
+} iofwd_derive_id;
 
-/* The async I/O traits: tokio 1's `tokio::io::{AsyncRead, AsyncWrite,
- * AsyncBufRead, AsyncSeek}` and futures-io 0.3's `futures_io::{…}`. */
-typedef enum iofwd_async_trait {
-  IOFWD_TOKIO_ASYNC_READ = 0,
-  IOFWD_TOKIO_ASYNC_WRITE = 1,
-  IOFWD_TOKIO_ASYNC_BUF_READ = 2,
-  IOFWD_TOKIO_ASYNC_SEEK = 3,
-  IOFWD_FUTURES_ASYNC_READ = 4,
-  IOFWD_FUTURES_ASYNC_WRITE = 5,
-  IOFWD_FUTURES_ASYNC_BUF_READ = 6,
-  IOFWD_FUTURES_ASYNC_SEEK = 7
-} iofwd_async_trait;
-
-/* The async derives: as the I/O derives, for the trait `which`, whose pinned
- * methods unpin the enum and pin the wrapped value again, so every wrapped
- * type must be `Unpin`; on an enum marked by iofwd_attribute_pinned
- * (`#[io_forward(pinned)]`) they call its projection instead. The enum's `#[io_forward(tokio =
- * "path")]` and
+/* Runs the derive `which` (an iofwd_derive_id): parses `tokens[0..len)` as
+ * one enum and writes the impl of the derive's trait, or the compile error
+ * for an enum that does not fit. Always fills `out`; a malformed input array
+ * or an unknown `which` is an abort.
+ *
+ * The std derives implement `::std::io::Read`, ... The async ones implement
+ * tokio 1's `tokio::io::{AsyncRead, AsyncWrite, AsyncBufRead, AsyncSeek}`
+ * and futures-io 0.3's `futures_io::{…}`; their pinned methods unpin the
+ * enum and pin the wrapped value again, so every wrapped type must be
+ * `Unpin`; on an enum marked by iofwd_attribute_pinned
+ * (`#[io_forward::pinned]`) they call its projection instead. The enum's
+ * `#[io_forward(tokio = "path")]` and
  * `#[io_forward(futures_io = "path")]` name the crates' paths; a malformed
- * one is a compile error. An unknown `which` is an abort. */
-void iofwd_derive_async(uint32_t which, const iofwd_token* tokens, size_t len, iofwd_output* out);
+ * one is a compile error. */
+void iofwd_derive(uint32_t which, const iofwd_token* tokens, size_t len, iofwd_output* out);
 
 /* The attribute `#[io_forward::pinned]`: `tokens[0..args_len)` are its
  * arguments (it takes none) and `tokens[args_len..len)` the item it stands

@@ -9,21 +9,6 @@ use proc_macro::TokenStream;
 #[path = "../../../derives/src/bridge.rs"]
 mod bridge;
 
-extern "C" {
-    fn iofwd_derive_trait(
-        tokens: *const bridge::RawToken,
-        len: usize,
-        path: *const u8,
-        path_len: usize,
-        definition: *const u8,
-        definition_len: usize,
-        assoc_names: *const *const u8,
-        assoc_lens: *const usize,
-        n_assoc: usize,
-        out: *mut bridge::RawOutput,
-    );
-}
-
 fn derive(input: TokenStream, path: &str, definition: &str, assoc: &[&str]) -> TokenStream {
     let names: Vec<*const u8> = assoc.iter().map(|a| a.as_ptr()).collect();
     let lens: Vec<usize> = assoc.iter().map(|a| a.len()).collect();
@@ -31,7 +16,7 @@ fn derive(input: TokenStream, path: &str, definition: &str, assoc: &[&str]) -> T
         // SAFETY: every pointer is valid for the call; the engine only reads
         // them and fills `out`.
         unsafe {
-            iofwd_derive_trait(
+            bridge::iofwd_derive_trait(
                 tokens,
                 len,
                 path.as_ptr(),

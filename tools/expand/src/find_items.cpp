@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/derives.h"
 #include "cursor.h"
 
 namespace iofwd::expand {
@@ -167,25 +168,23 @@ std::optional<Cursor> match_item(Cursor c, Item& item) {
 }  // namespace
 
 std::optional<Trait> trait_named(std::string_view name) {
-  if (name == "Read") return Trait::Read;
-  if (name == "Write") return Trait::Write;
-  if (name == "Seek") return Trait::Seek;
-  if (name == "BufRead") return Trait::BufRead;
+  for (uint32_t i = 0; i < IOFWD_DERIVE_COUNT; ++i) {
+    const derives::Row& row = derives::kRows[i];
+    if (row.family == derives::kStd && name == row.name) return static_cast<Trait>(i);
+  }
   return std::nullopt;
 }
 
-const char* trait_name(Trait trait) {
-  switch (trait) {
-    case Trait::Read:
-      return "Read";
-    case Trait::Write:
-      return "Write";
-    case Trait::Seek:
-      return "Seek";
-    case Trait::BufRead:
-      return "BufRead";
-  }
-  return "";
+const char* trait_name(Trait trait) { return derives::kRows[static_cast<uint32_t>(trait)].name; }
+
+std::string trait_names() {
+  std::vector<const char*> names;
+  for (const derives::Row& row : derives::kRows)
+    if (row.family == derives::kStd) names.push_back(row.name);
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return out;
 }
 
 std::vector<Item> find_items(const TokenStream& file, const CfgSet& cfg) {

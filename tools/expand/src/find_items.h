@@ -1,7 +1,7 @@
 // Finding what the derives would be run on: every enum, struct or union item
-// of a lexed source file that carries `#[derive(...)]` naming Read, Write, Seek
-// or BufRead, and the exact token stream the compiler hands each of those
-// derives.
+// of a lexed source file that carries `#[derive(...)]` naming one of the std
+// family's derives of io_forward/derives.def (Read, Write, Seek, BufRead),
+// and the exact token stream the compiler hands each of those derives.
 //
 // The search does not parse Rust. It looks for a run of outer attributes
 // followed by an optional visibility and `enum`, `struct` or `union` and a
@@ -17,15 +17,24 @@
 #include <vector>
 
 #include "cfg.h"
+#include "io_forward/abi.h"
 #include "text/token_stream.h"
 
 namespace iofwd::expand {
 
-enum class Trait { Read, Write, Seek, BufRead };
+// A derive of io_forward/derives.def; its value is the derive's number.
+enum class Trait : uint32_t {
+#define IOFWD_DERIVE(id, name, ...) name = IOFWD_DERIVE_##id,
+#include "io_forward/derives.def"
+#undef IOFWD_DERIVE
+};
 
-// The trait whose derive is called `name` ("Read"); nothing for other names.
+// The std derive called `name` ("Read"); nothing for other names. The async
+// derives read an attribute of their own, which the expander does not take.
 std::optional<Trait> trait_named(std::string_view name);
 const char* trait_name(Trait trait);
+// The names trait_named takes, for messages: "Read, Write, Seek or BufRead".
+std::string trait_names();
 
 // One derive to run: the trait, the path as written in the attribute (whose
 // span is the derive's call site), and its input.
@@ -48,7 +57,7 @@ struct Item {
   std::vector<DeriveCall> derives;  // in the order written
 };
 
-// The items of `file` that derive one of the four traits, in source order
+// The items of `file` that derive one of those traits, in source order
 // (an item inside a `mod` comes where the `mod` is), each configured by
 // `cfg` first, as the compiler does before it looks for derives.
 std::vector<Item> find_items(const text::TokenStream& file, const CfgSet& cfg);

@@ -168,7 +168,7 @@ int run(const Options& o) {
       what += (i == 0 ? " called `" : "` or `") + o.items[i];
     if (!o.items.empty()) what += "`";
     what += " derives ";
-    if (o.derives.empty()) what += "Read, Write, Seek or BufRead";
+    if (o.derives.empty()) what += trait_names();
     for (size_t i = 0; i < o.derives.size(); ++i)
       what += std::string(i == 0 ? "" : " or ") + trait_name(o.derives[i]);
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.name.c_str(), what.c_str());
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   if (parsed.options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return kExpanded;
   }
   if (parsed.options.version) {

@@ -6,29 +6,35 @@
 
 namespace iofwd::expand {
 
-const char* const kUsage =
-    "Usage: io-forward-expand [OPTIONS] [FILE]\n"
-    "\n"
-    "Prints what the io-forward derives generate for every enum in FILE, a Rust\n"
-    "source file, that carries #[derive(...)] naming Read, Write, Seek or BufRead\n"
-    "(a bare name or a path ending in one). Reads standard input when FILE is `-`\n"
-    "or missing. Unfit enums get the compile error the derives give, in the\n"
-    "compiler's format, on standard error.\n"
-    "\n"
-    "Options:\n"
-    "  --derive NAME   expand only the derive NAME: Read, Write, Seek or BufRead\n"
-    "                  (may be given more than once)\n"
-    "  --item NAME     expand only the enum called NAME (may be given more than once)\n"
-    "  --cfg OPTION    set a cfg option, NAME or NAME=\"VALUE\", as rustc's --cfg does\n"
-    "                  (may be given more than once); the host's target options and\n"
-    "                  debug_assertions are set, as in a `cargo build`\n"
-    "  --no-rustfmt    lay the output out with the built-in printer; without it,\n"
-    "                  `rustfmt --edition 2021` formats it when rustfmt is on PATH\n"
-    "  -h, --help      print this help\n"
-    "  -V, --version   print the version\n"
-    "\n"
-    "Exit status: 0 when everything expanded, 1 when an error was reported,\n"
-    "2 on a usage error or an unreadable file.\n";
+std::string usage() {
+  const std::string names = trait_names();
+  return "Usage: io-forward-expand [OPTIONS] [FILE]\n"
+         "\n"
+         "Prints what the io-forward derives generate for every enum in FILE, a Rust\n"
+         "source file, that carries #[derive(...)] naming " +
+         names +
+         "\n"
+         "(a bare name or a path ending in one). Reads standard input when FILE is `-`\n"
+         "or missing. Unfit enums get the compile error the derives give, in the\n"
+         "compiler's format, on standard error.\n"
+         "\n"
+         "Options:\n"
+         "  --derive NAME   expand only the derive NAME: " +
+         names +
+         "\n"
+         "                  (may be given more than once)\n"
+         "  --item NAME     expand only the enum called NAME (may be given more than once)\n"
+         "  --cfg OPTION    set a cfg option, NAME or NAME=\"VALUE\", as rustc's --cfg does\n"
+         "                  (may be given more than once); the host's target options and\n"
+         "                  debug_assertions are set, as in a `cargo build`\n"
+         "  --no-rustfmt    lay the output out with the built-in printer; without it,\n"
+         "                  `rustfmt --edition 2021` formats it when rustfmt is on PATH\n"
+         "  -h, --help      print this help\n"
+         "  -V, --version   print the version\n"
+         "\n"
+         "Exit status: 0 when everything expanded, 1 when an error was reported,\n"
+         "2 on a usage error or an unreadable file.\n";
+}
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
   ParsedOptions parsed;
@@ -80,8 +86,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (name == "--derive") {
       std::optional<Trait> trait = trait_named(*value);
       if (!trait) {
-        return fail("unknown derive `" + *value +
-                    "` for `--derive`: expected Read, Write, Seek or BufRead");
+        return fail("unknown derive `" + *value + "` for `--derive`: expected " + trait_names());
       }
       o.derives.push_back(*trait);
     } else if (name == "--cfg") {

@@ -26,6 +26,7 @@ struct ParsedOptions {
 // Parses the arguments after the program name.
 ParsedOptions parse_options(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The text of --help.
+std::string usage();
 
 }  // namespace iofwd::expand

@@ -14,22 +14,6 @@ namespace {
 
 using text::view;
 
-using EntryPoint = void (*)(const iofwd_token*, size_t, iofwd_output*);
-
-EntryPoint entry_point(Trait trait) {
-  switch (trait) {
-    case Trait::Read:
-      return iofwd_derive_read;
-    case Trait::Write:
-      return iofwd_derive_write;
-    case Trait::Seek:
-      return iofwd_derive_seek;
-    case Trait::BufRead:
-      return iofwd_derive_buf_read;
-  }
-  return iofwd_derive_read;
-}
-
 // `::std::compile_error! { "message" }` at `c`: its message, the span of its
 // first token and of its brace group, and the cursor after it.
 bool take_compile_error(Cursor& c, Diagnostic& out) {
@@ -127,7 +111,8 @@ std::string string_value(const std::string& literal) {
 
 Expansion run_derive(const DeriveCall& call) {
   iofwd_output output{};
-  entry_point(call.trait)(call.input.tokens().data(), call.input.size(), &output);
+  iofwd_derive(static_cast<uint32_t>(call.trait), call.input.tokens().data(), call.input.size(),
+               &output);
 
   Expansion result;
   auto panicked = [&](std::string message) {

@@ -1,0 +1,26 @@
+// The derives of io_forward/derives.def as the engine runs them: each one's
+// name, family, trait path and definition, and the tables made from them at
+// compile time. derives.cpp holds the rows and the one C entry point.
+#pragma once
+
+#include "fixed_trait.h"
+#include "io_forward/abi.h"
+
+namespace iofwd::derives {
+
+// derives.def's FAMILY column.
+enum Family { kStd, kTokio, kFuturesIo };
+
+struct Row {
+  const char* name;  // the derive macro's name, "Read"
+  Family family;
+  const char* path;        // the trait's path as text, `$0` for the crate's
+  const char* definition;  // the trait's text (io_traits.h, async_traits.h)
+  // The table made from `definition` and `path`, without its holes filled.
+  parse::FixedTrait trait;
+};
+
+// Indexed by iofwd_derive_id.
+extern const Row kRows[IOFWD_DERIVE_COUNT];
+
+}  // namespace iofwd::derives
