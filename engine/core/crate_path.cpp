@@ -39,11 +39,7 @@ bool is_ours(const Token* hash) {
 }
 
 // The span of the last tree of `r`, which must not be empty.
-uint32_t last_span(Range r) {
-  const Token* last = r.begin;
-  for (const Token* t = r.begin; t != r.end; t = next_tree(t)) last = t;
-  return last->span;
-}
+uint32_t last_span(Range r) { return last_tree(r)->span; }
 
 // Rejects our attribute among `attrs`, which belong to a variant or a field.
 bool reject_misplaced(Range attrs, const char* message, Error* error) {
@@ -51,8 +47,6 @@ bool reject_misplaced(Range attrs, const char* message, Error* error) {
     if (is_ours(t)) return fail(error, message, t->span, next_tree(t)->span);
   return true;
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The end of the identifier that starts at `body[i]`, or `i` when none does
 // there. Its characters, non-ASCII ones too, are those the compiler takes,
@@ -143,7 +137,7 @@ bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
   size_t n = 0;
   size_t i = 0;
   auto skip_space = [&] {
-    while (i < body.len && is_space(body.ptr[i])) ++i;
+    while (i < body.len && is_ascii_space(body.ptr[i])) ++i;
   };
   auto take_separator = [&] {
     if (i + 1 >= body.len || body.ptr[i] != ':' || body.ptr[i + 1] != ':') return false;
@@ -260,7 +254,7 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
   bump(p);
   Range path;
   if (!lex_path(&d->arena, body, value->span, &path)) {
-    if (d->arena.failed) return fail(error, "io-forward: out of memory", value->span, value->span);
+    if (d->arena.failed) return fail(error, kOutOfMemory, value->span, value->span);
     return fail(error, kExpectedPath, value->span, value->span);
   }
   out->paths[family] = path;

@@ -15,12 +15,10 @@ void derive_abort(Derive* d, const char* message, size_t len) {
   if (derive_aborted(*d)) return;
   d->abort = arena_copy(&d->arena, message, len);
   // Even a message that cannot be copied must end the derive.
-  if (d->arena.failed) d->abort = Str{"io-forward: out of memory", 25};
+  if (d->arena.failed) d->abort = kOutOfMemoryStr;
 }
 
 namespace {
-
-constexpr char kOutOfMemory[] = "io-forward: out of memory";
 
 // Aborts for entry `index`; returns false, for `return malformed(…)`.
 bool malformed(Derive* d, size_t index, const char* what) {
@@ -89,7 +87,8 @@ Str string_literal(Arena* a, Str text) {
   static const char kHex[] = "0123456789abcdef";
   // At most `\u{xx}` (6 bytes) per byte, and the quotes.
   char* out = static_cast<char*>(arena_alloc(a, text.len * 6 + 2));
-  if (out == nullptr) return Str{"\"io-forward: out of memory\"", 27};
+  // Never published: the failed arena ends the derive with kOutOfMemory.
+  if (out == nullptr) return Str{"\"\"", 2};
   size_t n = 0;
   out[n++] = '"';
   for (size_t i = 0; i < text.len; ++i) {
@@ -152,13 +151,13 @@ void publish(Derive* d, iofwd_output* out) {
   if (!derive_aborted(*d) && d->out.too_large)
     derive_abort(d, "io-forward: the output has too many tokens", 42);
   else if (!derive_aborted(*d) && (d->out.failed || d->arena.failed))
-    derive_abort(d, kOutOfMemory, sizeof kOutOfMemory - 1);
+    derive_abort(d, kOutOfMemoryStr.ptr, kOutOfMemoryStr.len);
   Owned* owned = static_cast<Owned*>(std::malloc(sizeof(Owned)));
   if (owned == nullptr || (derive_aborted(*d) && d->arena.failed)) {
     std::free(owned);
     arena_free(&d->arena);
     buf_free(&d->out);
-    publish_static_abort(out, kOutOfMemory, sizeof kOutOfMemory - 1);
+    publish_static_abort(out, kOutOfMemoryStr.ptr, kOutOfMemoryStr.len);
     return;
   }
   owned->arena = d->arena;

@@ -5,13 +5,6 @@
 namespace iofwd::ast {
 namespace {
 
-// An identifier that may name the enum or a variant. Both reappear in the
-// patterns of the generated match (`E::V(x)`), where a keyword or `_` cannot
-// stand.
-bool peek_name(const Parser& p) {
-  return peek_ident(p) && !is_ident(*p.pos, "_") && !is_reserved(*p.pos);
-}
-
 // An invisible group holding only invisible groups, such as an empty
 // `$v:vis`, prints as nothing: no token of the printout stands there.
 bool prints_nothing(const Token* t) {
@@ -115,7 +108,7 @@ bool parse_item(Parser* p, EnumData* e, const Token** item_begin) {
   List<Variant> variants;
   while (!at_end(body)) {
     Variant* v = list_push(p->arena, &variants);
-    if (v == nullptr) return fail_here(p, "io-forward: out of memory");
+    if (v == nullptr) return fail_here(p, kOutOfMemory);
     if (!parse_variant(&body, v)) return false;
     if (!peek_punct(body, ',')) break;
     v->comma = body.pos;
@@ -139,7 +132,7 @@ bool EnumData::parse(Parser* p, EnumData* out) {
     return false;
   }
   Range* types = static_cast<Range*>(arena_alloc(p->arena, out->n_variants * sizeof(Range)));
-  if (types == nullptr) return fail_here(p, "io-forward: out of memory");
+  if (types == nullptr) return fail_here(p, kOutOfMemory);
   for (uint32_t i = 0; i < out->n_variants; ++i) {
     const Variant& v = out->variants[i];
     if (v.eq != nullptr) {

@@ -89,10 +89,7 @@ struct EnumImpl {
 
 // Copies a run of the trait's own tokens, filling any holes.
 void copy_spec(const EnumImpl& impl, Range r) {
-  if (impl.trait.holes != nullptr)
-    buf_expand(impl.out, r, impl.trait.holes, impl.trait.n_holes);
-  else
-    buf_copy(impl.out, r);
+  buf_expand(impl.out, r, impl.trait.holes, impl.trait.n_holes);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,8 +203,7 @@ void write_plain_bound(EnumImpl& impl, WhereWriter* w, Range ty, bool with_trait
     const size_t from = impl.out->len;
     const Range holes[] = {bounded.run(), extra};
     buf_expand(impl.out, fixed::range(kPlainBound), holes, 2);
-    const Token* last = ty.begin;
-    for (const Token* t = ty.begin; t != ty.end; t = next_tree(t)) last = t;
+    const Token* last = last_tree(ty);
     if (!impl.out->failed)
       for (size_t i = from; i < impl.out->len; ++i)
         if (impl.out->data[i].source == 0 && impl.out->data[i].span == 0)
@@ -245,10 +241,7 @@ void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range fir
   where_next(w);
   Scratch bounded = bounded_type_run(impl.out, ty);
   Scratch path = scratch_for(impl.out);
-  if (trait.holes != nullptr)
-    buf_expand(&path.buf, trait.path, trait.holes, trait.n_holes);
-  else
-    buf_copy(&path.buf, trait.path);
+  buf_expand(&path.buf, trait.path, trait.holes, trait.n_holes);
   const Range holes[] = {bounded.run(), path.run(), args.run()};
   buf_expand(impl.out, fixed::range(kConstrainedBound), holes, 3);
   if (!is_empty(trait.extra_bound)) {
@@ -455,10 +448,7 @@ void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
 
   // The trait path with the trait's own arguments, lifetimes first as rustc
   // wants them whatever the declared order.
-  if (trait.holes != nullptr)
-    buf_expand(&impl.trait_path.buf, trait.path, trait.holes, trait.n_holes);
-  else
-    buf_copy(&impl.trait_path.buf, trait.path);
+  buf_expand(&impl.trait_path.buf, trait.path, trait.holes, trait.n_holes);
   if (trait.generics != nullptr)
     write_arguments(&impl.trait_path.buf, trait.generics->params, trait.generics->n_params);
 

@@ -31,12 +31,6 @@ constexpr Range range(const Tokens<N>& t) {
 // Not constexpr: reaching it while tokenising makes the table fail to compile.
 void unsupported_text();
 
-constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-constexpr bool is_ident_continue(char c) { return is_ident_start(c) || is_digit(c); }
 // Walks the text once; with `out` null it only counts the entries.
 constexpr size_t tokenize(const char* s, Token* out) {
   constexpr size_t kMaxDepth = 32;
@@ -48,25 +42,25 @@ constexpr size_t tokenize(const char* s, Token* out) {
   const size_t len = cstr_len(s);
   while (i < len) {
     const char c = s[i];
-    if (is_space(c)) {
+    if (is_ascii_space(c)) {
       ++i;
-    } else if (is_ident_start(c) || is_digit(c)) {
+    } else if (is_ascii_ident_start(c) || is_ascii_digit(c)) {
       const size_t from = i;
-      while (i < len && is_ident_continue(s[i])) ++i;
-      if (is_digit(c)) {
+      while (i < len && is_ascii_ident_continue(s[i])) ++i;
+      if (is_ascii_digit(c)) {
         for (size_t k = from; k < i; ++k)
-          if (!is_digit(s[k])) unsupported_text();  // a suffix
+          if (!is_ascii_digit(s[k])) unsupported_text();  // a suffix
         if (i < len && s[i] == '.') unsupported_text();
       }
       if (out != nullptr) {
-        out[n].kind = is_digit(c) ? IOFWD_LITERAL : IOFWD_IDENT;
+        out[n].kind = is_ascii_digit(c) ? IOFWD_LITERAL : IOFWD_IDENT;
         out[n].text = s + from;
         out[n].text_len = static_cast<uint32_t>(i - from);
       }
       ++n;
     } else if (c == '\'') {
       // A lifetime: a joint `'` and the identifier after it.
-      if (i + 1 >= len || !is_ident_start(s[i + 1])) unsupported_text();
+      if (i + 1 >= len || !is_ascii_ident_start(s[i + 1])) unsupported_text();
       if (out != nullptr) {
         out[n].kind = IOFWD_PUNCT;
         out[n].punct = '\'';
@@ -74,7 +68,7 @@ constexpr size_t tokenize(const char* s, Token* out) {
       }
       ++n;
       const size_t from = ++i;
-      while (i < len && is_ident_continue(s[i])) ++i;
+      while (i < len && is_ascii_ident_continue(s[i])) ++i;
       if (i < len && s[i] == '\'') unsupported_text();  // a character literal
       if (out != nullptr) {
         out[n].kind = IOFWD_IDENT;
@@ -154,10 +148,6 @@ constexpr uint32_t next_index(const Token* t, uint32_t i) { return i + 1 + t[i].
 
 // Splits the parenthesis group at `group` into inputs at commas outside
 // angle brackets; the first is the receiver, the others `pattern: type`.
-constexpr bool is_joint_punct(const Token& t, char c) {
-  return t.kind == IOFWD_PUNCT && t.punct == static_cast<uint8_t>(c) && t.spacing == IOFWD_JOINT;
-}
-
 constexpr void scan_inputs(const Token* t, uint32_t group, Method& m) {
   const uint32_t end = next_index(t, group);
   uint32_t input = 0;
@@ -193,8 +183,8 @@ constexpr void scan_inputs(const Token* t, uint32_t group, Method& m) {
       continue;
     }
     if (t[i].kind == IOFWD_PUNCT) {
-      const bool after_colon = prev != nullptr && is_joint_punct(*prev, ':');
-      const bool after_minus = prev != nullptr && is_joint_punct(*prev, '-');
+      const bool after_colon = prev != nullptr && is_joint(*prev, ':');
+      const bool after_minus = prev != nullptr && is_joint(*prev, '-');
       if (t[i].punct == '<') ++depth;
       if (t[i].punct == '>' && !after_minus && depth > 0) --depth;
       if (t[i].punct == ':' && depth == 0 && colon == 0 && t[i].spacing == IOFWD_ALONE &&

@@ -61,13 +61,6 @@ Range parse_visibility(Parser* p) {
 
 namespace {
 
-// A parameter's name reappears in the impl's generics and in the where
-// predicates the engine writes, where a keyword or `_` (`<T, where>`) would
-// not parse.
-bool peek_param_name(const Parser& p) {
-  return peek_ident(p) && !is_ident(*p.pos, "_") && !is_reserved(*p.pos);
-}
-
 // A lifetime passed through a macro as `$l:lifetime` arrives as an invisible
 // group holding it.
 bool peek_lifetime_fragment(const Parser& p) {
@@ -113,7 +106,7 @@ bool parse_param(Parser* p, GenericParam* param) {
     param->kind = kConstParam;
     param->const_token = p->pos;
     bump(p);
-    if (!peek_param_name(*p)) return fail_expected(p, "identifier");
+    if (!peek_name(*p)) return fail_expected(p, "identifier");
     param->name = tree_of(p->pos);
     bump(p);
     if (!peek_punct(*p, ':')) return fail_expected(p, "`:`");
@@ -122,7 +115,7 @@ bool parse_param(Parser* p, GenericParam* param) {
     if (!parse_type(p, &param->bounds)) return false;
     return !peek_punct(*p, '=') || parse_default(p, param, true);
   }
-  if (!peek_param_name(*p)) return fail_expected(p, "one of: lifetime, identifier, `const`, `>`");
+  if (!peek_name(*p)) return fail_expected(p, "one of: lifetime, identifier, `const`, `>`");
   param->kind = kTypeParam;
   param->name = tree_of(p->pos);
   bump(p);
@@ -164,7 +157,7 @@ bool parse_generics(Parser* p, Generics* out) {
   for (;;) {
     if (peek_punct(*p, '>')) break;
     GenericParam* param = list_push(p->arena, &params);
-    if (param == nullptr) return fail_here(p, "io-forward: out of memory");
+    if (param == nullptr) return fail_here(p, kOutOfMemory);
     if (!parse_param(p, param)) return false;
     const bool more = peek_punct(*p, ',');
     if (more) {
@@ -189,7 +182,7 @@ bool parse_where_clause(Parser* p, Generics* out) {
   List<WherePredicate> predicates;
   while (!at_end(*p) && !peek_group(*p, IOFWD_BRACE) && !peek_punct(*p, ';')) {
     WherePredicate* pred = list_push(p->arena, &predicates);
-    if (pred == nullptr) return fail_here(p, "io-forward: out of memory");
+    if (pred == nullptr) return fail_here(p, kOutOfMemory);
     if (!parse_predicate(p, pred)) return false;
     const bool more = peek_punct(*p, ',');
     if (more) {
@@ -220,8 +213,7 @@ namespace {
 // what it was joint to, and joint to it instead, a `-` before a `>` would read
 // as `->`.
 void copy_cut_run(TokenBuf* out, Range run) {
-  const Token* last = run.begin;
-  for (const Token* t = run.begin; t != run.end; t = next_tree(t)) last = t;
+  const Token* last = last_tree(run);
   if (last == run.end || !is_punct(*last) || last->spacing != IOFWD_JOINT) {
     buf_copy(out, run);
     return;

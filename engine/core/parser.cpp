@@ -30,7 +30,7 @@ Str concat(Arena* a, const char* x, const char* y) {
   const size_t nx = std::strlen(x);
   const size_t ny = std::strlen(y);
   char* out = static_cast<char*>(arena_alloc(a, nx + ny));
-  if (out == nullptr) return Str{"io-forward: out of memory", 25};
+  if (out == nullptr) return kOutOfMemoryStr;
   std::memcpy(out, x, nx);
   std::memcpy(out + nx, y, ny);
   return Str{out, nx + ny};

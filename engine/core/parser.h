@@ -71,4 +71,11 @@ bool expect_end(Parser* p);
 // item, variant, parameter or binding may be (a raw `r#fn` may).
 bool is_reserved(const Token& ident);
 
+// An identifier that may name the enum, a variant or a generic parameter:
+// each reappears in what the engine writes (the match's `E::V(x)`, the
+// impl's generics, where predicates), where a keyword or `_` cannot stand.
+inline bool peek_name(const Parser& p) {
+  return peek_ident(p) && !is_ident(*p.pos, "_") && !is_reserved(*p.pos);
+}
+
 }  // namespace iofwd

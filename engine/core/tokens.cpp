@@ -213,6 +213,10 @@ void buf_copy(TokenBuf* b, Range r) {
 }
 
 void buf_expand(TokenBuf* b, Range r, const Range* holes, size_t n_holes) {
+  if (n_holes == 0) {
+    buf_copy(b, r);
+    return;
+  }
   // Compile-time tables nest at most 32 groups deep (fixed.h), so the groups
   // being rebuilt fit a fixed stack.
   constexpr size_t kMaxDepth = 32;

@@ -29,6 +29,10 @@ constexpr size_t cstr_len(const char* s) {
   return n;
 }
 
+// What a derive says when it runs out of memory, wherever that happens.
+constexpr char kOutOfMemory[] = "io-forward: out of memory";
+constexpr Str kOutOfMemoryStr{kOutOfMemory, sizeof kOutOfMemory - 1};
+
 inline bool str_eq(Str a, const char* b, size_t n) {
   return a.len == n && (n == 0 || std::memcmp(a.ptr, b, n) == 0);
 }
@@ -39,6 +43,17 @@ constexpr bool is_punct_char(char c) {
   for (const char* p = IOFWD_PUNCT_CHARS; *p != '\0'; ++p)
     if (*p == c) return c != '\'';
   return false;
+}
+
+// ASCII character classes, for text the engine reads itself: its own
+// tables (fixed.h) and the string of `#[io_forward(…)]` (crate_path.cpp).
+constexpr bool is_ascii_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool is_ascii_ident_continue(char c) {
+  return is_ascii_ident_start(c) || is_ascii_digit(c);
 }
 
 inline bool is_group(const Token& t) { return t.kind == IOFWD_GROUP; }
@@ -53,11 +68,13 @@ inline bool text_is(const Token& t, const char* s, size_t n) {
 inline bool is_ident(const Token& t, const char* s) {
   return t.kind == IOFWD_IDENT && text_is(t, s, std::strlen(s));
 }
-inline bool is_punct(const Token& t) { return t.kind == IOFWD_PUNCT; }
-inline bool is_punct(const Token& t, char c) {
+constexpr bool is_punct(const Token& t) { return t.kind == IOFWD_PUNCT; }
+constexpr bool is_punct(const Token& t, char c) {
   return t.kind == IOFWD_PUNCT && t.punct == static_cast<uint8_t>(c);
 }
-inline bool is_joint(const Token& t, char c) { return is_punct(t, c) && t.spacing == IOFWD_JOINT; }
+constexpr bool is_joint(const Token& t, char c) {
+  return is_punct(t, c) && t.spacing == IOFWD_JOINT;
+}
 inline bool is_literal(const Token& t) { return t.kind == IOFWD_LITERAL; }
 
 // The tree after the one that starts at `t`.
@@ -72,6 +89,12 @@ struct Range {
 inline bool is_empty(Range r) { return r.begin == r.end; }
 inline Range tree_of(const Token* t) { return Range{t, next_tree(t)}; }
 inline Range inner_of(const Token* group) { return Range{group + 1, next_tree(group)}; }
+// The last tree of `r`; `r.begin` (that is, `r.end`) when `r` is empty.
+inline const Token* last_tree(Range r) {
+  const Token* last = r.begin;
+  for (const Token* t = r.begin; t != r.end; t = next_tree(t)) last = t;
+  return last;
+}
 
 // Bump allocation for everything one derive makes; freed in one go. A failed
 // allocation returns null and marks the arena, which the derive reports as
@@ -153,7 +176,7 @@ void buf_copy(TokenBuf* b, Range r);
 // continues a hole (`$0::io::AsyncRead`, `$0::io::ReadBuf<'_>` with its
 // generic arguments when they hold no group) takes the span of the hole's
 // last token, so that what a path given by the user leads to is reported
-// there.
+// there. Without holes, `r` is copied as it is, as by buf_copy.
 void buf_expand(TokenBuf* b, Range r, const Range* holes, size_t n_holes);
 
 // Whether the printer writes the two runs as the same text: the same tokens,

@@ -247,7 +247,7 @@ void step(Derive* d, const ast::EnumData& data, const void* context) {
   } catch (const Abort& abort) {
     derive_abort(d, abort.message.data(), abort.message.size());
   } catch (const std::bad_alloc&) {
-    abort_with_message(d, "io-forward: out of memory");
+    abort_with_message(d, kOutOfMemory);
   } catch (const std::exception& e) {
     abort_with_message(d, e.what());
   } catch (...) {
@@ -267,9 +267,7 @@ extern "C" void iofwd_derive_trait(const iofwd_token* tokens, size_t len, const 
   const char* problem = argument_problem(path, path_len, definition, definition_len, assoc_names,
                                          assoc_lens, n_assoc);
   if (problem != nullptr) {
-    *out = iofwd_output{};
-    out->abort_message = problem;
-    out->abort_message_len = std::strlen(problem);
+    iofwd::detail::abort_output(out, problem);
     return;
   }
   const TraitText text{text_arg(path, path_len), text_arg(definition, definition_len), assoc_names,

@@ -60,7 +60,7 @@ bool is_receiver_start(Parser look) {
   return at_end(look) || peek_punct(look, ',') || (peek_punct(look, ':') && !peek_op(look, "::"));
 }
 
-bool out_of_memory(Parser* p) { return fail_here(p, "io-forward: out of memory"); }
+bool out_of_memory(Parser* p) { return fail_here(p, kOutOfMemory); }
 
 bool parse_trait_item(Parser* p, TraitItem* item) {
   *item = TraitItem{};
