@@ -31,7 +31,7 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   Range crate = paths.paths[family];
   if (is_empty(crate))
     crate = family == parse::kTokioFamily ? fixed::range(kTokio) : fixed::range(kFuturesIo);
-  parse::FixedTrait trait = row.trait;
+  emit::FixedTrait trait = row.trait;
   trait.holes = &crate;
   trait.n_holes = 1;
   // Marked by `#[io_forward::pinned]`: its projection reaches the wrapped
@@ -42,7 +42,7 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   } else {
     trait.extra_bound = fixed::range(kUnpin);
   }
-  parse::derive_fixed(d, data, &trait);
+  emit::derive_fixed(d, data, &trait);
 }
 
 }  // namespace iofwd::async_traits

@@ -75,7 +75,8 @@ bool parse_fields(Parser* p, Variant* v) {
 // variant: attrs visibility ident fields ( `=` expr )?
 bool parse_variant(Parser* p, Variant* v) {
   if (!parse_outer_attributes(p, &v->attrs)) return false;
-  v->vis = parse_visibility(p);
+  // rustc hands a variant's visibility to the derive and rejects it later.
+  parse_visibility(p);
   if (!peek_name(*p)) return fail_expected(p, "identifier");
   v->ident = p->pos;
   bump(p);
@@ -92,9 +93,8 @@ bool parse_variant(Parser* p, Variant* v) {
 bool parse_item(Parser* p, EnumData* e, const Token** item_begin) {
   *item_begin = p->pos;
   if (!parse_outer_attributes(p, &e->attrs)) return false;
-  e->vis = parse_visibility(p);
+  parse_visibility(p);
   if (!peek_ident(*p, "enum")) return fail_expected(p, "`enum`");
-  e->enum_token = p->pos;
   bump(p);
   if (!peek_name(*p)) return fail_expected(p, "identifier");
   e->ident = p->pos;
@@ -111,7 +111,6 @@ bool parse_item(Parser* p, EnumData* e, const Token** item_begin) {
     if (v == nullptr) return fail_here(p, kOutOfMemory);
     if (!parse_variant(&body, v)) return false;
     if (!peek_punct(body, ',')) break;
-    v->comma = body.pos;
     bump(&body);
   }
   if (!at_end(body)) return fail_expected(&body, "`,`");

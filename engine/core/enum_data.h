@@ -16,7 +16,6 @@ enum FieldsKind : uint8_t { kUnitFields, kNamedFields, kUnnamedFields };
 
 struct Variant {
   Range attrs;
-  Range vis;  // rustc hands a variant's visibility to the derive and rejects it later
   const Token* ident;
   FieldsKind fields_kind;
   const Token* fields;  // the parenthesis or brace group; null for a unit variant
@@ -25,13 +24,10 @@ struct Variant {
   Range first_field_type;
   const Token* eq;     // `=` of a discriminant
   Range discriminant;  // the discriminant's expression
-  const Token* comma;
 };
 
 struct EnumData {
   Range attrs;
-  Range vis;
-  const Token* enum_token;
   const Token* ident;
   Generics generics;  // with the where clause, if any
   const Token* body;  // the brace group of the variants

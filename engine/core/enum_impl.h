@@ -10,7 +10,7 @@
 #include "derive.h"
 #include "enum_data.h"
 
-namespace iofwd::parse {
+namespace iofwd::emit {
 
 // How a forwarded method takes `self`: `self`, `&self` or `&mut self` in any
 // spelling (the match binds the wrapped value the same way), or
@@ -60,4 +60,4 @@ struct TraitView {
 // alias per associated type, in the trait's order.
 void derive_impl(Derive* d, const ast::EnumData& data, const TraitView& trait);
 
-}  // namespace iofwd::parse
+}  // namespace iofwd::emit

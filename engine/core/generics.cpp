@@ -176,7 +176,6 @@ bool parse_generics(Parser* p, Generics* out) {
 
 bool parse_where_clause(Parser* p, Generics* out) {
   if (!peek_ident(*p, "where")) return fail_expected(p, "`where`");
-  out->has_where = true;
   out->where_token = p->pos;
   bump(p);
   List<WherePredicate> predicates;

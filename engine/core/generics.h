@@ -43,7 +43,6 @@ struct Generics {
   GenericParam* params;
   uint32_t n_params;
   const Token* gt;           // `>`, when written
-  bool has_where;            // a where clause was written, maybe without predicates
   const Token* where_token;  // `where`, when written
   WherePredicate* predicates;
   uint32_t n_predicates;
