@@ -23,30 +23,24 @@ std::string_view unraw(std::string_view ident) {
   return ident.substr(0, 2) == "r#" ? ident.substr(2) : ident;
 }
 
-// The trees after `at`, `n` levels ahead, or nullptr.
-const Token* ahead(Cursor at, size_t n) {
-  if (at.eof()) return nullptr;
-  return n == 0 ? &*at : at.peek(n);
-}
-
 // `name!(…)`, `name![…]`, `name!{…}`, `macro_rules! name {…}`, `macro name(…) {…}`:
 // the number of trees that the invocation or definition starting at `at`
 // spans, or 0. Their tokens become items only when the macro runs.
 size_t macro_length(Cursor at) {
   const Token& t = *at;
   if (!is_ident(t)) return 0;
-  const Token* bang = ahead(at, 1);
+  const Token* bang = at.peek(1);
   if (bang != nullptr && is_punct(*bang, '!') && bang->spacing == IOFWD_ALONE) {
-    const Token* body = ahead(at, 2);
+    const Token* body = at.peek(2);
     if (body != nullptr && is_group(*body)) return 3;
     const Token* name = body;
-    body = ahead(at, 3);
+    body = at.peek(3);
     if (name != nullptr && is_ident(*name) && body != nullptr && is_group(*body)) return 4;
     return 0;
   }
   if (is_ident(t, "macro") && bang != nullptr && is_ident(*bang)) {
     size_t n = 2;
-    for (const Token* g = ahead(at, n); g != nullptr && is_group(*g); g = ahead(at, n)) ++n;
+    for (const Token* g = at.peek(n); g != nullptr && is_group(*g); g = at.peek(n)) ++n;
     return n;
   }
   return 0;
