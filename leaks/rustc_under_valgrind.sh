@@ -30,9 +30,13 @@ mkdir -p "$work"
 # The rustup proxy execs the real compiler, which valgrind would not follow.
 sysroot="$(rustc --print sysroot)"
 src="$work/many.rs"
-async_derives="io_forward::AsyncRead, io_forward::AsyncWrite, io_forward::AsyncBufRead,
-  io_forward::AsyncSeek, io_forward::FuturesAsyncRead, io_forward::FuturesAsyncWrite,
-  io_forward::FuturesAsyncBufRead, io_forward::FuturesAsyncSeek"
+# The derives by family, from the table of derives.
+derives_of() {
+  awk -F', ' -v std="$1" '/^IOFWD_DERIVE\(/ && (($4 == "STD") == (std == "std")) {
+    printf "%sio_forward::%s", sep, $2; sep = ", " }' engine/include/io_forward/derives.def
+}
+std_derives="$(derives_of std)"
+async_derives="$(derives_of async)"
 {
   echo '#![allow(dead_code)]'
   cat <<'EOF'
@@ -101,7 +105,7 @@ pub use fake::futures::*;
 pub use fake::io;
 EOF
   for i in $(seq 1 "$enums"); do
-    echo "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]"
+    echo "#[derive($std_derives)]"
     echo "enum Generic$i<T> where T: Clone { A(std::io::Cursor<Vec<u8>>), B(T) }"
     echo "#[derive(io_forward::Read)] struct NotEnum$i(u8);"
   done

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cursor.h"
+#include "find_items.h"
 #include "text/lexer.h"
 #include "token_compare.h"
 
@@ -57,7 +58,7 @@ Cursor impl_end(Cursor c) {
   return c;
 }
 
-// Whether the impl in [from, to) implements one of the four I/O traits.
+// Whether the impl in [from, to) implements one of the std derives' traits.
 bool is_io_impl(Cursor from, Cursor to) {
   static const char* const kPath[] = {":", ":", "std", ":", ":", "io", ":", ":"};
   for (Cursor c = from; c != to && !c.eof(); c = c.next()) {
@@ -73,8 +74,7 @@ bool is_io_impl(Cursor from, Cursor to) {
     if (!ok || at == to || at.eof() || !is_ident(*at)) continue;
     std::string_view name = iofwd::text::view(*at);
     Cursor after = at.next();
-    if ((name == "Read" || name == "Write" || name == "Seek" || name == "BufRead") && after != to &&
-        !after.eof() && is_ident(*after, "for"))
+    if (iofwd::expand::trait_named(name) && after != to && !after.eof() && is_ident(*after, "for"))
       return true;
   }
   return false;
