@@ -21,6 +21,9 @@ enum ReceiverKind : uint8_t { kSelfOrRef, kPinned };
 
 enum TraitItemKind : uint8_t { kMethod, kAssocType };
 
+// An item the writer forwards, as views of the trait's tokens: made from a
+// table's fixed::Method (derive_fixed) or from the text grammar's lossless
+// syntax::TraitItem (text/derive_trait.cpp).
 struct TraitItem {
   TraitItemKind kind;
   ReceiverKind receiver;  // methods

@@ -123,7 +123,10 @@ constexpr size_t count(const char* s) { return tokenize(s, nullptr); }
 constexpr size_t kMaxMethods = 8;
 constexpr size_t kMaxArgs = 4;
 
-// One method of a fixed trait definition, as indices into its tokens.
+// One method of a fixed trait definition, as indices into its tokens: the
+// compile-time form of emit::TraitItem, which holds pointers, as a constant
+// table can index itself but not point into itself. derive_fixed makes the
+// TraitItem of each when a derive runs.
 struct Method {
   uint32_t attrs_begin, attrs_end;  // `#[…]` before `fn`
   uint32_t sig_begin, sig_end;      // `fn` up to the `;`

@@ -23,6 +23,8 @@ struct Message {
   uint32_t end;
 };
 
+// The owning counterpart of the core's iofwd::Error, whose message is a view
+// of static text or of a derive's arena: a tool's error outlives both.
 class Error {
  public:
   Error(std::string text, uint32_t start, uint32_t end) {
