@@ -17,8 +17,8 @@ fn main() {
     // The Rust half of the bridge reads the ABI from OUT_DIR, and lib.rs the
     // derives' registration.
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_constants::write(&dirs[1], &out_dir);
-    abi_constants::write_derives(&dirs[1], &out_dir);
+    abi_rust::write(&dirs[1], &out_dir);
+    abi_rust::write_derives(&dirs[1], &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],

@@ -6,7 +6,7 @@
 // A header this cannot read fails the build. Shared, like engine.rs, by every
 // build script whose crate includes src/bridge.rs.
 #[allow(dead_code)]
-mod abi_constants {
+mod abi_rust {
     use std::fs;
     use std::path::Path;
 

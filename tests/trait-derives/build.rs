@@ -11,7 +11,7 @@ fn main() {
     let engine = root.join("../../engine");
     // The bridge, included from the derive crate, reads the ABI from OUT_DIR.
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_constants::write(&engine.join("include"), &out_dir);
+    abi_rust::write(&engine.join("include"), &out_dir);
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
         sources: &[engine.join("core"), engine.join("text")],
