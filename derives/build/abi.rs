@@ -4,28 +4,36 @@
 // `RawToken`, `iofwd_output` as `RawOutput`), the functions' declarations,
 // the derives' numbers and, for the derive crate, the derives' registration.
 // A header this cannot read fails the build. Shared, like engine.rs, by every
-// build script whose crate includes src/bridge.rs.
+// build script whose crate includes src/bridge.rs. Every user compiles this,
+// so it is plain loops over words and strings pushed, which compile quickly.
 #[allow(dead_code)]
 mod abi_rust {
     use std::fs;
     use std::path::Path;
 
-    /// The Rust names of the header's structs, and what each derives.
-    const STRUCTS: [(&str, &str, &str); 2] = [
-        ("iofwd_token", "RawToken", "#[derive(Clone, Copy)]\n"),
-        ("iofwd_output", "RawOutput", ""),
+    /// The header's structs: the C name, the Rust name, what the Rust one
+    /// derives.
+    const STRUCTS: [[&str; 3]; 2] = [
+        ["iofwd_token", "RawToken", "#[derive(Clone, Copy)]\n"],
+        ["iofwd_output", "RawOutput", ""],
     ];
+    const VOID: &str = "::std::os::raw::c_void";
 
     fn fail(what: &str) -> ! {
-        panic!("io_forward/abi.h: {}", what)
+        panic!("io_forward/abi.h: cannot read {}", what)
     }
 
     fn read(path: &Path) -> String {
-        fs::read_to_string(path).unwrap_or_else(|e| panic!("cannot read {}: {}", path.display(), e))
+        match fs::read_to_string(path) {
+            Ok(text) => text,
+            Err(e) => panic!("cannot read {}: {}", path.display(), e),
+        }
     }
 
     fn write_file(path: &Path, text: &str) {
-        fs::write(path, text).unwrap_or_else(|e| panic!("cannot write {}: {}", path.display(), e));
+        if let Err(e) = fs::write(path, text) {
+            panic!("cannot write {}: {}", path.display(), e);
+        }
     }
 
     /// Writes `iofwd_abi.rs` into `out_dir` from `include` (the directory
@@ -39,7 +47,9 @@ mod abi_rust {
         for line in text.lines() {
             let line = line.trim();
             if let Some(version) = line.strip_prefix("#define IOFWD_ABI_VERSION ") {
-                rust += &format!("const IOFWD_ABI_VERSION: u32 = {};\n", version.trim());
+                rust.push_str("const IOFWD_ABI_VERSION: u32 = ");
+                rust.push_str(version.trim());
+                rust.push_str(";\n");
                 found += 1;
                 continue;
             }
@@ -47,151 +57,216 @@ mod abi_rust {
                 Some(pair) if pair.0.starts_with("IOFWD_") => pair,
                 _ => continue,
             };
-            let digits: String = value.chars().take_while(|c| c.is_ascii_digit()).collect();
-            if digits.is_empty() {
-                fail(&format!("cannot read `{}`", line));
+            let value = value.split(' ').next().unwrap_or("").trim_end_matches(',');
+            if value.parse::<u8>().is_err() {
+                fail(line);
             }
-            rust += &format!(
-                "#[allow(dead_code)]\npub(crate) const {}: u8 = {};\n",
-                name, digits
+            push(
+                &mut rust,
+                &[
+                    "#[allow(dead_code)]\npub(crate) const ",
+                    name,
+                    ": u8 = ",
+                    value,
+                    ";\n",
+                ],
             );
             found += 1;
         }
         // At least the version, four kinds, four delimiters and two spacings.
         if found < 11 || !rust.contains("IOFWD_ABI_VERSION") {
-            fail(&format!("found {} ABI constants, expected more", found));
+            fail("enough constants");
         }
-        for (i, row) in derives(include).iter().enumerate() {
-            rust += &format!(
-                "#[allow(dead_code)]\npub(crate) const IOFWD_DERIVE_{}: u32 = {};\n",
-                row[0], i
+        let def = read(&include.join("io_forward/derives.def"));
+        for (i, row) in derives(&def).iter().enumerate() {
+            let number = format!("{}", i);
+            push(
+                &mut rust,
+                &[
+                    "#[allow(dead_code)]\npub(crate) const IOFWD_DERIVE_",
+                    row[0],
+                    ": u32 = ",
+                    &number,
+                    ";\n",
+                ],
             );
         }
 
-        // Declarations, without comments: `type name;` fields, `ret f(args);`
-        // functions.
-        let mut code = String::new();
-        let mut rest = text.as_str();
-        while let Some(start) = rest.find("/*") {
-            code += &rest[..start];
-            let end = rest[start..]
-                .find("*/")
-                .unwrap_or_else(|| fail("unclosed comment"));
-            rest = &rest[start + end + 2..];
-        }
-        code += rest;
-        for (c, name, derives) in STRUCTS {
-            let open = format!("typedef struct {} {{", c);
-            let body = code.split(&open).nth(1).and_then(|b| b.split('}').next());
-            let body = body.unwrap_or_else(|| fail(&format!("no `{}`", open)));
-            rust += &format!(
-                "/// `{}`.\n#[repr(C)]\n{}pub struct {} {{\n",
-                c, derives, name
+        let words = words(&text);
+        for [c, name, derives] in STRUCTS {
+            push(
+                &mut rust,
+                &[
+                    "/// `",
+                    c,
+                    "`.\n#[repr(C)]\n",
+                    derives,
+                    "pub struct ",
+                    name,
+                    " {\n",
+                ],
             );
-            for field in body.split(';').map(str::trim).filter(|f| !f.is_empty()) {
-                let (ty, field) = declaration(field);
-                rust += &format!("    {}: {},\n", field, ty);
+            let mut i = 0;
+            while i + 3 < words.len()
+                && !(words[i] == "typedef" && words[i + 2] == c && words[i + 3] == "{")
+            {
+                i += 1;
             }
-            rust += "}\n";
+            i += 4;
+            // `type name ;` up to the closing brace.
+            let mut from = i;
+            while i < words.len() && words[i] != "}" {
+                if words[i] == ";" {
+                    push(
+                        &mut rust,
+                        &[
+                            "    ",
+                            words[i - 1],
+                            ": ",
+                            &rust_type(&words[from..i - 1]),
+                            ",\n",
+                        ],
+                    );
+                    from = i + 1;
+                }
+                i += 1;
+            }
+            if i >= words.len() {
+                fail(c);
+            }
+            rust.push_str("}\n");
         }
-        rust += "#[allow(dead_code)]\nextern \"C\" {\n";
-        // A function starts a line: its type, then `iofwd_name(`.
-        for piece in code.split(';') {
-            let starts = |l: &&str| {
-                let mut words = l.split_whitespace();
-                !l.starts_with(' ')
-                    && words.next().is_some()
-                    && words
-                        .next()
-                        .map_or(false, |w| w.starts_with("iofwd_") && w.contains('('))
-            };
-            let signature = match piece.lines().rev().find(starts) {
-                Some(line) => &piece[piece.rfind(line).unwrap()..],
-                None => continue,
-            };
-            let (head, args) = signature.split_once('(').unwrap_or_else(|| fail(signature));
-            let (ret, name) = declaration(head);
-            let args: Vec<String> = args
-                .trim_end_matches(')')
-                .split(',')
-                .map(str::trim)
-                .filter(|a| *a != "void")
-                .map(|a| {
-                    let (ty, arg) = declaration(a);
-                    format!("{}: {}", arg, ty)
-                })
-                .collect();
-            let ret = if ret == VOID {
-                String::new()
-            } else {
-                format!(" -> {}", ret)
-            };
-            rust += &format!("    pub fn {}({}){};\n", name, args.join(", "), ret);
+        // A function: its type, `iofwd_name`, `(`, its parameters, `)`.
+        rust.push_str("#[allow(dead_code)]\nextern \"C\" {\n");
+        let mut start = 0;
+        let mut i = 0;
+        while i + 1 < words.len() {
+            if words[i] == ";" || words[i] == "{" || words[i] == "}" {
+                start = i + 1;
+            } else if i > start && words[i].starts_with("iofwd_") && words[i + 1] == "(" {
+                let ret = rust_type(&words[start..i]);
+                push(&mut rust, &["    pub fn ", words[i], "("]);
+                let mut from = i + 2;
+                let mut sep = "";
+                i += 2;
+                while i < words.len() && words[from] != ")" {
+                    if words[i] == "," || words[i] == ")" {
+                        if i - from > 1 || words[from] != "void" {
+                            push(
+                                &mut rust,
+                                &[sep, words[i - 1], ": ", &rust_type(&words[from..i - 1])],
+                            );
+                            sep = ", ";
+                        }
+                        from = i + 1;
+                        if words[i] == ")" {
+                            break;
+                        }
+                    }
+                    i += 1;
+                }
+                rust.push(')');
+                if ret != VOID {
+                    push(&mut rust, &[" -> ", &ret]);
+                }
+                rust.push_str(";\n");
+            }
+            i += 1;
         }
-        rust += "}\n";
+        rust.push_str("}\n");
         if !rust.contains("pub fn iofwd_output_free(") {
-            fail("no functions found");
+            fail("the functions");
         }
         write_file(&out_dir.join("iofwd_abi.rs"), &rust);
     }
 
-    /// `type name` as the Rust type and the name.
-    fn declaration(c: &str) -> (String, &str) {
-        let c = c.trim();
-        let split = c
-            .rfind(|ch: char| !(ch.is_ascii_alphanumeric() || ch == '_'))
-            .unwrap_or_else(|| fail(c));
-        (rust_type(&c[..=split]), &c[split + 1..])
-    }
-
-    const VOID: &str = "::std::os::raw::c_void";
-
-    /// A C type of the header as Rust's: `const char* const*` is `*const *const u8`.
-    fn rust_type(c: &str) -> String {
-        let c = c.trim();
-        if let Some(pointee) = c.strip_suffix('*') {
-            let pointee = pointee.trim();
-            let (is_const, pointee) = match (
-                pointee.strip_prefix("const "),
-                pointee.strip_suffix(" const"),
-            ) {
-                (_, Some(p)) | (Some(p), None) => (true, p),
-                (None, None) => (false, pointee),
-            };
-            return format!(
-                "*{} {}",
-                if is_const { "const" } else { "mut" },
-                rust_type(pointee)
-            );
+    fn push(out: &mut String, parts: &[&str]) {
+        for part in parts {
+            out.push_str(part);
         }
-        let rust = match c {
-            "char" | "uint8_t" => "u8",
-            "uint32_t" => "u32",
-            "size_t" => "usize",
-            "void" => VOID,
-            _ => match STRUCTS.iter().find(|s| s.0 == c) {
-                Some(s) => s.1,
-                None => fail(&format!("no Rust type for `{}`", c)),
-            },
-        };
-        rust.to_string()
     }
 
-    /// The rows of io_forward/derives.def: ID, Name, fn_name, FAMILY.
-    fn derives(include: &Path) -> Vec<Vec<String>> {
-        let path = include.join("io_forward/derives.def");
-        let rows: Vec<Vec<String>> = read(&path)
-            .lines()
-            .filter_map(|l| l.strip_prefix("IOFWD_DERIVE(")?.strip_suffix(')'))
-            .map(|row| {
-                row.split(", ")
-                    .take(4)
-                    .map(String::from)
-                    .collect::<Vec<_>>()
-            })
-            .collect();
-        if rows.is_empty() || rows.iter().any(|r| r.len() < 4) {
-            panic!("{}: cannot read the derives", path.display());
+    /// The header's words outside comments and preprocessor lines:
+    /// identifiers and numbers whole, any other character alone.
+    fn words(text: &str) -> Vec<&str> {
+        let b = text.as_bytes();
+        let word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
+        let mut words = Vec::new();
+        let mut i = 0;
+        while i < b.len() {
+            let from = i;
+            i += 1;
+            if b[from] == b'/' && i < b.len() && b[i] == b'*' {
+                while i + 1 < b.len() && !(b[i] == b'*' && b[i + 1] == b'/') {
+                    i += 1;
+                }
+                i += 2;
+            } else if b[from] == b'#' {
+                while i < b.len() && b[i] != b'\n' {
+                    i += 1;
+                }
+            } else if word(b[from]) {
+                while i < b.len() && word(b[i]) {
+                    i += 1;
+                }
+                words.push(&text[from..i]);
+            } else if !b[from].is_ascii_whitespace() {
+                words.push(&text[from..i]);
+            }
+        }
+        words
+    }
+
+    /// A C type of the header, as words, as Rust's: `const char * const *`
+    /// is `*const *const u8`.
+    fn rust_type(words: &[&str]) -> String {
+        let mut rust = String::new();
+        let mut is_const = false;
+        for &word in words {
+            if word == "const" {
+                is_const = true;
+                continue;
+            }
+            if word == "*" {
+                let pointer = if is_const { "*const " } else { "*mut " };
+                rust = String::from(pointer) + &rust;
+                is_const = false;
+                continue;
+            }
+            rust = String::from(match word {
+                "char" | "uint8_t" => "u8",
+                "uint32_t" => "u32",
+                "size_t" => "usize",
+                "void" => VOID,
+                _ if word == STRUCTS[0][0] => STRUCTS[0][1],
+                _ if word == STRUCTS[1][0] => STRUCTS[1][1],
+                _ => fail(word),
+            });
+        }
+        if rust.is_empty() {
+            fail("a declaration without a type");
+        }
+        rust
+    }
+
+    /// The rows of io_forward/derives.def (`def`): ID, Name, fn_name, FAMILY.
+    fn derives(def: &str) -> Vec<[&str; 4]> {
+        let mut rows = Vec::new();
+        for line in def.lines() {
+            if let Some(row) = line.strip_prefix("IOFWD_DERIVE(") {
+                let mut fields = row.split(',');
+                let mut row = [""; 4];
+                for field in &mut row {
+                    *field = fields.next().unwrap_or("").trim();
+                }
+                if row[3].is_empty() {
+                    panic!("io_forward/derives.def: cannot read `{}`", line);
+                }
+                rows.push(row);
+            }
+        }
+        if rows.is_empty() {
+            panic!("io_forward/derives.def: no derives");
         }
         rows
     }
@@ -201,23 +276,29 @@ mod abi_rust {
     /// `derive` (the crate's) with its number; the async families claim the
     /// helper attribute `io_forward`.
     pub fn write_derives(include: &Path, out_dir: &Path) {
+        let def = read(&include.join("io_forward/derives.def"));
         let mut rust =
             String::from("// Written by the build script from io_forward/derives.def.\n");
-        for row in derives(include) {
-            let attributes = if row[3] == "STD" {
+        for [id, name, fn_name, family] in derives(&def) {
+            let attributes = if family == "STD" {
                 ""
             } else {
                 ", attributes(io_forward)"
             };
-            rust += &format!(
-                "#[doc = include_str!(concat!(env!(\"CARGO_MANIFEST_DIR\"), \"/src/docs/{fn_name}.md\"))]\n\
-                 #[proc_macro_derive({name}{attributes})]\n\
-                 pub fn derive_{fn_name}(input: TokenStream) -> TokenStream {{\n    \
-                 derive(bridge::IOFWD_DERIVE_{id}, input)\n}}\n",
-                id = row[0],
-                name = row[1],
-                fn_name = row[2],
-                attributes = attributes,
+            push(
+                &mut rust,
+                &[
+                    "#[doc = include_str!(concat!(env!(\"CARGO_MANIFEST_DIR\"), \"/src/docs/",
+                    fn_name,
+                    ".md\"))]\n#[proc_macro_derive(",
+                    name,
+                    attributes,
+                    ")]\npub fn derive_",
+                    fn_name,
+                    "(input: TokenStream) -> TokenStream {\n    derive(bridge::IOFWD_DERIVE_",
+                    id,
+                    ", input)\n}\n",
+                ],
             );
         }
         write_file(&out_dir.join("iofwd_derives.rs"), &rust);
