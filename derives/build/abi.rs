@@ -42,39 +42,38 @@ mod abi_rust {
     /// `IOFWD_DERIVE_<ID>` as a `u32`, the structs and the functions.
     pub fn write(include: &Path, out_dir: &Path) {
         let text = read(&include.join("io_forward/abi.h"));
+        let words = words(&text);
         let mut rust = String::from("// Written by the build script from io_forward/abi.h.\n");
+        // `define IOFWD_ABI_VERSION n`, and `IOFWD_NAME = n` enumerators.
         let mut found = 0;
-        for line in text.lines() {
-            let line = line.trim();
-            if let Some(version) = line.strip_prefix("#define IOFWD_ABI_VERSION ") {
-                rust.push_str("const IOFWD_ABI_VERSION: u32 = ");
-                rust.push_str(version.trim());
-                rust.push_str(";\n");
+        for i in 1..words.len() - 2 {
+            let (name, value) = (words[i], words[i + 1]);
+            if name == "IOFWD_ABI_VERSION" && words[i - 1] == "define" && is_number(value) {
+                push(
+                    &mut rust,
+                    &["const IOFWD_ABI_VERSION: u32 = ", value, ";\n"],
+                );
+                found += 100;
+            } else if name.starts_with("IOFWD_") && value == "=" {
+                if !is_number(words[i + 2]) {
+                    fail(name);
+                }
+                push(
+                    &mut rust,
+                    &[
+                        "#[allow(dead_code)]\npub(crate) const ",
+                        name,
+                        ": u8 = ",
+                        words[i + 2],
+                        ";\n",
+                    ],
+                );
                 found += 1;
-                continue;
             }
-            let (name, value) = match line.split_once(" = ") {
-                Some(pair) if pair.0.starts_with("IOFWD_") => pair,
-                _ => continue,
-            };
-            let value = value.split(' ').next().unwrap_or("").trim_end_matches(',');
-            if value.parse::<u8>().is_err() {
-                fail(line);
-            }
-            push(
-                &mut rust,
-                &[
-                    "#[allow(dead_code)]\npub(crate) const ",
-                    name,
-                    ": u8 = ",
-                    value,
-                    ";\n",
-                ],
-            );
-            found += 1;
         }
-        // At least the version, four kinds, four delimiters and two spacings.
-        if found < 11 || !rust.contains("IOFWD_ABI_VERSION") {
+        // The version, and at least four kinds, four delimiters and two
+        // spacings.
+        if found < 110 {
             fail("enough constants");
         }
         let def = read(&include.join("io_forward/derives.def"));
@@ -92,7 +91,6 @@ mod abi_rust {
             );
         }
 
-        let words = words(&text);
         for [c, name, derives] in STRUCTS {
             push(
                 &mut rust,
@@ -139,11 +137,13 @@ mod abi_rust {
         // A function: its type, `iofwd_name`, `(`, its parameters, `)`.
         rust.push_str("#[allow(dead_code)]\nextern \"C\" {\n");
         let mut start = 0;
+        let mut functions = 0;
         let mut i = 0;
         while i + 1 < words.len() {
             if words[i] == ";" || words[i] == "{" || words[i] == "}" {
                 start = i + 1;
             } else if i > start && words[i].starts_with("iofwd_") && words[i + 1] == "(" {
+                functions += 1;
                 let ret = rust_type(&words[start..i]);
                 push(&mut rust, &["    pub fn ", words[i], "("]);
                 let mut from = i + 2;
@@ -174,7 +174,7 @@ mod abi_rust {
             i += 1;
         }
         rust.push_str("}\n");
-        if !rust.contains("pub fn iofwd_output_free(") {
+        if functions < 4 {
             fail("the functions");
         }
         write_file(&out_dir.join("iofwd_abi.rs"), &rust);
@@ -186,8 +186,8 @@ mod abi_rust {
         }
     }
 
-    /// The header's words outside comments and preprocessor lines:
-    /// identifiers and numbers whole, any other character alone.
+    /// The header's words outside comments: identifiers and numbers whole,
+    /// any other character alone.
     fn words(text: &str) -> Vec<&str> {
         let b = text.as_bytes();
         let word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
@@ -201,10 +201,6 @@ mod abi_rust {
                     i += 1;
                 }
                 i += 2;
-            } else if b[from] == b'#' {
-                while i < b.len() && b[i] != b'\n' {
-                    i += 1;
-                }
             } else if word(b[from]) {
                 while i < b.len() && word(b[i]) {
                     i += 1;
@@ -249,18 +245,31 @@ mod abi_rust {
         rust
     }
 
-    /// The rows of io_forward/derives.def (`def`): ID, Name, fn_name, FAMILY.
+    fn is_number(word: &str) -> bool {
+        let mut digits = 0;
+        for b in word.bytes() {
+            if !b.is_ascii_digit() {
+                return false;
+            }
+            digits += 1;
+        }
+        digits > 0
+    }
+
+    /// The rows of io_forward/derives.def (`def`): ID, Name, fn_name, FAMILY,
+    /// the words after `IOFWD_DERIVE (`, each before a comma.
     fn derives(def: &str) -> Vec<[&str; 4]> {
+        let words = words(def);
         let mut rows = Vec::new();
-        for line in def.lines() {
-            if let Some(row) = line.strip_prefix("IOFWD_DERIVE(") {
-                let mut fields = row.split(',');
-                let mut row = [""; 4];
-                for field in &mut row {
-                    *field = fields.next().unwrap_or("").trim();
-                }
-                if row[3].is_empty() {
-                    panic!("io_forward/derives.def: cannot read `{}`", line);
+        for i in 0..words.len() {
+            if words[i] == "IOFWD_DERIVE" && i + 9 < words.len() && words[i + 1] == "(" {
+                let row = [words[i + 2], words[i + 4], words[i + 6], words[i + 8]];
+                if words[i + 3] != ","
+                    || words[i + 5] != ","
+                    || words[i + 7] != ","
+                    || words[i + 9] != ","
+                {
+                    panic!("io_forward/derives.def: cannot read the row of {}", row[0]);
                 }
                 rows.push(row);
             }
