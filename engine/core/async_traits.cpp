@@ -21,17 +21,17 @@ constexpr auto kUnpin = IOFWD_FIXED_TOKENS("::std::marker::Unpin");
 void expand(Derive* d, const ast::EnumData& data, const void* context) {
   const derives::Row& row = *static_cast<const derives::Row*>(context);
   Error error{Str{"", 0}, 0, 0};
-  parse::CratePaths paths;
-  if (!parse::read_crate_paths(d, data, &paths, &error)) {
+  crate_path::CratePaths paths;
+  if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
     detail::to_compile_error(d, error);
     return;
   }
-  const parse::AsyncFamily family =
-      row.family == derives::kTokio ? parse::kTokioFamily : parse::kFuturesIoFamily;
+  const crate_path::AsyncFamily family =
+      row.family == derives::kTokio ? crate_path::kTokioFamily : crate_path::kFuturesIoFamily;
   Range crate = paths.paths[family];
   if (is_empty(crate))
-    crate = family == parse::kTokioFamily ? fixed::range(kTokio) : fixed::range(kFuturesIo);
-  emit::FixedTrait trait = row.trait;
+    crate = family == crate_path::kTokioFamily ? fixed::range(kTokio) : fixed::range(kFuturesIo);
+  parse::FixedTrait trait = row.trait;
   trait.holes = &crate;
   trait.n_holes = 1;
   // Marked by `#[io_forward::pinned]`: its projection reaches the wrapped
@@ -42,7 +42,7 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   } else {
     trait.extra_bound = fixed::range(kUnpin);
   }
-  emit::derive_fixed(d, data, &trait);
+  parse::derive_fixed(d, data, &trait);
 }
 
 }  // namespace iofwd::async_traits

@@ -2,7 +2,7 @@
 
 #include "ident_chars.h"
 
-namespace iofwd::parse {
+namespace iofwd::crate_path {
 namespace {
 
 // The texts of the two keys, in AsyncFamily order.
@@ -300,4 +300,4 @@ bool read_crate_paths(Derive* d, const ast::EnumData& data, CratePaths* out, Err
   return true;
 }
 
-}  // namespace iofwd::parse
+}  // namespace iofwd::crate_path

@@ -12,7 +12,7 @@
 
 #include "derive.h"
 
-namespace iofwd::parse {
+namespace iofwd::crate_path {
 
 enum AsyncFamily { kTokioFamily, kFuturesIoFamily, kAsyncFamilies };
 
@@ -31,4 +31,4 @@ struct CratePaths {
 // field. False with `error` set for the first problem.
 bool read_crate_paths(Derive* d, const ast::EnumData& data, CratePaths* out, Error* error);
 
-}  // namespace iofwd::parse
+}  // namespace iofwd::crate_path

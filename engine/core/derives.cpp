@@ -24,7 +24,7 @@ namespace {
 constexpr Row kRows[IOFWD_DERIVE_COUNT] = {
 #define IOFWD_DERIVE(id, name, fn, family, path, definition) \
   {#name, IOFWD_FAMILY_##family, path, definition,           \
-   emit::fixed_trait(k##name##Trait, k##name##Path)},
+   parse::fixed_trait(k##name##Trait, k##name##Path)},
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE
 };
@@ -44,7 +44,7 @@ extern "C" void iofwd_derive(uint32_t which, const iofwd_token* tokens, size_t l
   }
   const derives::Row& row = derives::kRows[which];
   if (row.family == derives::kStd)
-    detail::run_derive(tokens, len, emit::derive_fixed, &row.trait, out);
+    detail::run_derive(tokens, len, parse::derive_fixed, &row.trait, out);
   else
     detail::run_derive(tokens, len, async_traits::expand, &row, out);
 }

@@ -17,7 +17,7 @@ struct Row {
   const char* path;        // the trait's path as text, `$0` for the crate's
   const char* definition;  // the trait's text (io_traits.h, async_traits.h)
   // The table made from `definition` and `path`, without its holes filled.
-  emit::FixedTrait trait;
+  parse::FixedTrait trait;
 };
 
 // Indexed by iofwd_derive_id.

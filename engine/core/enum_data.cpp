@@ -40,7 +40,7 @@ Error variant_error(const char* message, const Variant& v) {
 // field: attrs visibility ( ident `:` )? type
 bool parse_field(Parser* p, bool named, Range* attrs, Range* ty) {
   if (!parse_outer_attributes(p, attrs)) return false;
-  parse_visibility(p);
+  scan_visibility(p);
   if (named) {
     if (!peek_ident(*p)) return fail_expected(p, "identifier");
     bump(p);
@@ -76,7 +76,7 @@ bool parse_fields(Parser* p, Variant* v) {
 bool parse_variant(Parser* p, Variant* v) {
   if (!parse_outer_attributes(p, &v->attrs)) return false;
   // rustc hands a variant's visibility to the derive and rejects it later.
-  parse_visibility(p);
+  scan_visibility(p);
   if (!peek_name(*p)) return fail_expected(p, "identifier");
   v->ident = p->pos;
   bump(p);
@@ -93,7 +93,7 @@ bool parse_variant(Parser* p, Variant* v) {
 bool parse_item(Parser* p, EnumData* e, const Token** item_begin) {
   *item_begin = p->pos;
   if (!parse_outer_attributes(p, &e->attrs)) return false;
-  parse_visibility(p);
+  scan_visibility(p);
   if (!peek_ident(*p, "enum")) return fail_expected(p, "`enum`");
   bump(p);
   if (!peek_name(*p)) return fail_expected(p, "identifier");

@@ -6,7 +6,7 @@
 
 #include "fixed.h"
 
-namespace iofwd::emit {
+namespace iofwd::parse {
 namespace {
 
 using ast::EnumData;
@@ -478,4 +478,4 @@ void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
   release(&d->out, &impl.trait_path);
 }
 
-}  // namespace iofwd::emit
+}  // namespace iofwd::parse

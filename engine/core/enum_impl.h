@@ -10,7 +10,7 @@
 #include "derive.h"
 #include "enum_data.h"
 
-namespace iofwd::emit {
+namespace iofwd::parse {
 
 // How a forwarded method takes `self`: `self`, `&self` or `&mut self` in any
 // spelling (the match binds the wrapped value the same way), or
@@ -47,7 +47,7 @@ struct TraitView {
   // when they hold none.
   const Range* holes;
   uint32_t n_holes;
-  // A bound every wrapped type must also meet (`::core::marker::Unpin` for
+  // A bound every wrapped type must also meet (`::std::marker::Unpin` for
   // pinned receivers): added beside the trait's, and alone on a type that
   // mentions no type parameter. Empty for none.
   Range extra_bound;
@@ -63,4 +63,4 @@ struct TraitView {
 // alias per associated type, in the trait's order.
 void derive_impl(Derive* d, const ast::EnumData& data, const TraitView& trait);
 
-}  // namespace iofwd::emit
+}  // namespace iofwd::parse

@@ -124,7 +124,7 @@ constexpr size_t kMaxMethods = 8;
 constexpr size_t kMaxArgs = 4;
 
 // One method of a fixed trait definition, as indices into its tokens: the
-// compile-time form of emit::TraitItem, which holds pointers, as a constant
+// compile-time form of parse::TraitItem, which holds pointers, as a constant
 // table can index itself but not point into itself. derive_fixed makes the
 // TraitItem of each when a derive runs.
 struct Method {

@@ -1,6 +1,6 @@
 #include "fixed_trait.h"
 
-namespace iofwd::emit {
+namespace iofwd::parse {
 
 void derive_fixed(Derive* d, const ast::EnumData& data, const void* context) {
   const FixedTrait& t = *static_cast<const FixedTrait*>(context);
@@ -29,4 +29,4 @@ void derive_fixed(Derive* d, const ast::EnumData& data, const void* context) {
   derive_impl(d, data, trait);
 }
 
-}  // namespace iofwd::emit
+}  // namespace iofwd::parse

@@ -7,7 +7,7 @@
 #include "enum_impl.h"
 #include "fixed.h"
 
-namespace iofwd::emit {
+namespace iofwd::parse {
 
 struct FixedTrait {
   Range path;           // the trait's path, as a table of its own
@@ -31,4 +31,4 @@ constexpr FixedTrait fixed_trait(const fixed::Trait<N>& def, const fixed::Tokens
 // An expansion step (detail::ExpansionStep) whose context is a FixedTrait.
 void derive_fixed(Derive* d, const ast::EnumData& data, const void* fixed_trait);
 
-}  // namespace iofwd::emit
+}  // namespace iofwd::parse

@@ -43,7 +43,7 @@ Range parse_pub(Parser* p) {
 
 }  // namespace
 
-Range parse_visibility(Parser* p) {
+Range scan_visibility(Parser* p) {
   if (!peek_group(*p, IOFWD_NONE)) return parse_pub(p);
   // Each macro that hands a `$v:vis` on may wrap it once more; a loop walks
   // down groups that hold nothing but the next, at any depth.

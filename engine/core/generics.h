@@ -18,7 +18,7 @@ bool parse_outer_attributes(Parser* p, Range* out);
 // A group after `pub` that holds anything else is left alone: in a tuple
 // field `pub (u8, u16)` it is the field's type. A visibility passed through a
 // macro as `$v:vis` arrives as an invisible group, possibly empty. Never fails.
-Range parse_visibility(Parser* p);
+Range scan_visibility(Parser* p);
 
 enum GenericParamKind : uint8_t { kLifetimeParam, kTypeParam, kConstParam };
 

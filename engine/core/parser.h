@@ -4,9 +4,12 @@
 // level ends early: the enclosing group's, or the call site at the top. It is
 // a plain value: copying it is how a grammar looks ahead or backtracks.
 //
-// Naming: `parse_x` must find an X, and on failure writes the error and
-// returns false, leaving the parser anywhere; `try_x`/`peek_x` look without
-// failing, and consume nothing when X is absent.
+// Naming, for functions that take a Parser: `parse_x` must find an X, and on
+// failure writes the error and returns false, leaving the parser anywhere;
+// `peek_x` looks without consuming; `scan_x` consumes the longest run that
+// can be an X, possibly empty, and never fails (the caller judges the run).
+// Functions that judge a finished piece rather than a cursor (the enum's
+// attributes, an output array) are `read_x`, and fail like `parse_x`.
 #pragma once
 
 #include "tokens.h"

@@ -45,7 +45,7 @@ Range entries(const Token* tokens, uint32_t begin, uint32_t end) {
 TEST(IoTraitTables, MatchWhatTheTraitGrammarParses) {
   for (const derives::Row& t : derives::kRows) {
     SCOPED_TRACE(t.name);
-    const emit::FixedTrait& table = t.trait;
+    const parse::FixedTrait& table = t.trait;
 
     // `$0`, the async tables' hole for the crate's path, lexes as `$` and
     // `0`, as the tables hold it.

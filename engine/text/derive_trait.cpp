@@ -153,13 +153,13 @@ bool is_assoc_type_name(std::string_view name) {
 }
 
 // The trait's items as the impl writer forwards them.
-void collect_items(Derive* d, const ItemTrait& trait, List<emit::TraitItem>* out) {
+void collect_items(Derive* d, const ItemTrait& trait, List<parse::TraitItem>* out) {
   for (uint32_t i = 0; i < trait.n_items; ++i) {
     const syntax::TraitItem& item = trait.items[i];
     if (item.kind == syntax::kTraitOther) continue;  // constants, macros: not forwarded
-    emit::TraitItem forwarded{};
+    parse::TraitItem forwarded{};
     if (item.kind == syntax::kTraitType) {
-      forwarded.kind = emit::kAssocType;
+      forwarded.kind = parse::kAssocType;
       forwarded.ident = item.ident;
     } else {
       const std::string problem = syntax::forwarding_problem(item);
@@ -170,15 +170,15 @@ void collect_items(Derive* d, const ItemTrait& trait, List<emit::TraitItem>* out
       Range* args = static_cast<Range*>(arena_alloc(&d->arena, n * sizeof(Range)));
       if (args == nullptr) throw std::bad_alloc();
       for (uint32_t a = 0; a < n; ++a) args[a] = sig.inputs[a + 1].pat;
-      forwarded.kind = emit::kMethod;
-      forwarded.receiver = emit::kSelfOrRef;
+      forwarded.kind = parse::kMethod;
+      forwarded.receiver = parse::kSelfOrRef;
       forwarded.attrs = item.attrs;
       forwarded.sig = sig.tokens;
       forwarded.ident = sig.ident;
       forwarded.args = args;
       forwarded.n_args = n;
     }
-    emit::TraitItem* slot = list_push(&d->arena, out);
+    parse::TraitItem* slot = list_push(&d->arena, out);
     if (slot == nullptr) throw std::bad_alloc();
     *slot = forwarded;
   }
@@ -210,10 +210,10 @@ void derive_from_text(Derive* d, const ast::EnumData& data, const TraitText& tex
   if (!syntax::parse_item_trait(&p, &trait)) abort_with(error);
   if (!at_end(p)) abort_derive("unexpected token after the trait definition");
 
-  List<emit::TraitItem> items;
+  List<parse::TraitItem> items;
   collect_items(d, trait, &items);
 
-  emit::TraitView forwarded{};
+  parse::TraitView forwarded{};
   forwarded.path = path;
   const Generics& g = trait.generics;
   forwarded.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
@@ -233,7 +233,7 @@ void derive_from_text(Derive* d, const ast::EnumData& data, const TraitText& tex
   forwarded.n_supertrait_assoc_types = static_cast<uint32_t>(text.n_assoc);
   forwarded.items = items.items;
   forwarded.n_items = items.len;
-  emit::derive_impl(d, data, forwarded);
+  parse::derive_impl(d, data, forwarded);
 }
 
 void abort_with_message(Derive* d, const char* message) {

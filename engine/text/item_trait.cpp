@@ -212,7 +212,7 @@ bool parse_signature(Parser* p, Signature* out) {
 bool parse_item_trait(Parser* p, ItemTrait* out) {
   *out = ItemTrait{};
   if (!parse_outer_attributes(p, &out->attrs)) return false;
-  out->vis = parse_visibility(p);
+  out->vis = scan_visibility(p);
   if (peek_ident(*p, "unsafe")) {
     out->unsafety = p->pos;
     bump(p);

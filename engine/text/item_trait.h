@@ -43,7 +43,7 @@ bool parse_signature(Parser* p, Signature* out);
 enum TraitItemKind : uint8_t { kTraitFn, kTraitType, kTraitOther };
 
 // An item of a trait definition as written, every token kept; the text entry
-// point makes the writer's emit::TraitItem of what it forwards.
+// point makes the writer's parse::TraitItem of what it forwards.
 struct TraitItem {
   TraitItemKind kind;
   Range attrs;
