@@ -396,9 +396,10 @@
 //! `futures::io` and `futures_util::io` re-export them). A malformed
 //! attribute is a compile error at its offending part. The path's
 //! identifiers may be raw or non-ASCII (of the characters Unicode 14 allows
-//! in identifiers, which every supported rustc knows). A path that leads
-//! nowhere, or to a module without the trait, is rustc's own error at the
-//! string: the trait's path and the types named through it (tokio's
+//! in identifiers, which every supported rustc knows), and a string's
+//! escapes are read as rustc reads them (`"to\x6bio"` is `tokio`). A path
+//! that leads nowhere, or to a module without the trait, is rustc's own
+//! error at the string: the trait's path and the types named through it (tokio's
 //! `ReadBuf`) carry the string's span. The std derives take no
 //! attribute. An enum that does not fit is reported with the same messages
 //! as for the std derives.

@@ -64,11 +64,12 @@ size_t scan_ident(Str body, size_t i) {
   return at;
 }
 
-enum StringForm { kPlainString, kNotAString, kSuffixed };
+enum StringForm { kPlainString, kRawString, kNotAString, kSuffixed };
 
-// The body of a string literal token without escapes: `"…"`, `r"…"` or
-// `r#"…"#`, with no suffix. kSuffixed, with `*suffix` set, for such a string
-// with a suffix (`"tokio"suffix`); kNotAString for anything else.
+// The body of a string literal token with no suffix: kPlainString for `"…"`,
+// whose escapes are still to decode, kRawString for `r"…"` or `r#"…"#`.
+// kSuffixed, with `*suffix` set, for such a string with a suffix
+// (`"tokio"suffix`); kNotAString for anything else.
 StringForm string_body(const Token& t, Str* body, Str* suffix) {
   const char* s = t.text;
   const size_t n = t.text_len;
@@ -101,11 +102,121 @@ StringForm string_body(const Token& t, Str* body, Str* suffix) {
     return kSuffixed;
   }
   *body = Str{s + at + 1, close - at - 1};
-  // A plain string's escapes would need decoding; no path needs them.
-  if (!raw)
-    for (size_t i = 0; i < body->len; ++i)
-      if (body->ptr[i] == '\\') return kNotAString;
-  return kPlainString;
+  return raw ? kRawString : kPlainString;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Appends `c` to `out` as UTF-8; `c` is a scalar value.
+size_t encode_utf8(uint32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The value of a plain string's body: its escapes decoded into the arena, so
+// that `"to\x6bio"` names the path `tokio` as rustc reads the string. No
+// escape decodes to more bytes than it is written with. rustc has checked the
+// escapes; one that no string may hold (`\x80`, a surrogate, an unknown
+// letter), which only another host could send, makes it no string: false,
+// with the arena untouched when it failed for that reason.
+bool decode_escapes(Arena* arena, Str body, Str* out, bool* no_memory) {
+  *no_memory = false;
+  if (std::memchr(body.ptr, '\\', body.len) == nullptr) {
+    *out = body;
+    return true;
+  }
+  char* text = static_cast<char*>(arena_alloc(arena, body.len));
+  if (text == nullptr) {
+    *no_memory = true;
+    return false;
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < body.len;) {
+    const char c = body.ptr[i++];
+    if (c != '\\') {
+      text[n++] = c;
+      continue;
+    }
+    if (i == body.len) return false;
+    const char e = body.ptr[i++];
+    switch (e) {
+      case 'n':
+        text[n++] = '\n';
+        break;
+      case 'r':
+        text[n++] = '\r';
+        break;
+      case 't':
+        text[n++] = '\t';
+        break;
+      case '0':
+        text[n++] = '\0';
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+        text[n++] = e;
+        break;
+      case '\n':
+        // A line continuation: the line break and the white space after it.
+        while (i < body.len && (body.ptr[i] == ' ' || body.ptr[i] == '\t' || body.ptr[i] == '\n' ||
+                                body.ptr[i] == '\r'))
+          ++i;
+        break;
+      case 'x': {
+        if (body.len - i < 2) return false;
+        const int hi = hex_digit(body.ptr[i]), lo = hex_digit(body.ptr[i + 1]);
+        if (hi < 0 || hi > 7 || lo < 0) return false;
+        text[n++] = static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      case 'u': {
+        if (i == body.len || body.ptr[i] != '{') return false;
+        uint32_t value = 0;
+        int digits = 0;
+        for (++i; i < body.len && body.ptr[i] != '}'; ++i) {
+          if (body.ptr[i] == '_' && digits > 0) continue;
+          const int d = hex_digit(body.ptr[i]);
+          if (d < 0 || ++digits > 6) return false;
+          value = value * 16 + static_cast<uint32_t>(d);
+        }
+        if (i == body.len || digits == 0 || value > 0x10FFFF ||
+            (value >= 0xD800 && value <= 0xDFFF))
+          return false;
+        ++i;
+        n += encode_utf8(value, text + n);
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  *out = Str{text, n};
+  return true;
 }
 
 // "the string has the suffix `…`; " and kExpectedString, in the arena.
@@ -242,7 +353,12 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
     *error = Error{suffix_message(&d->arena, suffix), value->span, value->span};
     return false;
   }
-  if (form != kPlainString) {
+  bool no_memory = false;
+  if (form == kPlainString && !decode_escapes(&d->arena, body, &body, &no_memory)) {
+    if (no_memory) return fail(error, kOutOfMemory, value->span, value->span);
+    return fail(error, kExpectedString, value->span, value->span);
+  }
+  if (form != kPlainString && form != kRawString) {
     // The value, up to the next comma.
     const Token* last = value;
     while (!at_end(*p) && !peek_punct(*p, ',')) {

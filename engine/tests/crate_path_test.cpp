@@ -46,6 +46,7 @@ TEST(CratePath, StringsThatArePathsAndThoseThatAreNot) {
   struct Case {
     const char* value;
     std::string expected;
+    bool by_hand = false;  // a literal the lexer refuses, put in by hand
   } cases[] = {
       {"\"tokio\"", "tokio :: io :: AsyncRead"},
       {"\"crate::tökio\"", "crate :: tökio :: io :: AsyncRead"},
@@ -68,22 +69,31 @@ TEST(CratePath, StringsThatArePathsAndThoseThatAreNot) {
       // Bytes that are not UTF-8, which only a host other than rustc sends.
       {"\"t\xff"
        "kio\"",
-       kNotAPath},
-      {"\"t\xc3\"", kNotAPath},
-      // A suffix is named; an escape needs decoding, which no path needs.
+       kNotAPath, true},
+      {"\"t\xc3\"", kNotAPath, true},
+      // Escapes are decoded as rustc reads the string; what they decode to
+      // must still be a path.
+      {"\"to\\x6bio\"", "tokio :: io :: AsyncRead"},
+      {"\"crate::t\\u{f6}kio\"", "crate :: tökio :: io :: AsyncRead"},
+      {"\"crate::\\\n    tokio\"", "crate :: tokio :: io :: AsyncRead"},
+      {"\"tok\\nio\"", kNotAPath},
+      {"\"tokio\\0\"", kNotAPath},
+      // A suffix is named.
       {"\"tokio\"suffix",
        "error \"the string has the suffix `suffix`; " + std::string(kNotAString).substr(7)},
       {"r#\"tokio\"#x",
        "error \"the string has the suffix `x`; " + std::string(kNotAString).substr(7)},
-      {"\"to\\x6bio\"", kNotAString},
+      // Escapes no string may hold, which only a host other than rustc sends.
+      {"\"to\\x80io\"", kNotAString, true},
+      {"\"to\\u{d800}io\"", kNotAString, true},
+      {"\"to\\qio\"", kNotAString, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     testing::Lexed in;
     Expansion e;
-    // Invalid UTF-8 does not lex: the value is put in by hand.
     const std::string value = c.value;
-    if (value.find('\xff') != std::string::npos || value == "\"t\xc3\"") {
+    if (c.by_hand) {
       in = testing::lex_ok("#[io_forward(tokio = \"x\")] enum E { A(u8) }");
       std::vector<Token> tokens = in.stream.tokens();
       for (Token& t : tokens)

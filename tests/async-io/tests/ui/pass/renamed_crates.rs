@@ -54,6 +54,21 @@ pub enum NonAsciiRaw {
     Memory(Cursor<Vec<u8>>),
 }
 
+// A string's escapes mean what they mean to rustc: `\x6b` is `k`, `\u{f6}`
+// is `ö`, and a line continuation drops the line break and the indent.
+#[derive(io_forward::AsyncRead)]
+#[io_forward(tokio = "crate::t\u{f6}\x6bio")]
+pub enum Escaped {
+    Memory(Cursor<Vec<u8>>),
+}
+
+#[derive(io_forward::AsyncWrite)]
+#[io_forward(tokio = "crate::\
+                      tökio")]
+pub enum ContinuedLine {
+    Memory(Cursor<Vec<u8>>),
+}
+
 // A key of the other family is checked for its form, but not used: this
 // path leads nowhere.
 #[derive(io_forward::AsyncSeek)]
@@ -69,6 +84,7 @@ fn futures_write<T: fut::AsyncWrite + fut::AsyncSeek>() {}
 fn both<T: tok::io::AsyncRead + fut::AsyncRead>() {}
 fn tokio_seek<T: tok::io::AsyncSeek>() {}
 fn tok_write<T: tok::io::AsyncWrite>() {}
+fn tok_read<T: tok::io::AsyncRead>() {}
 
 pub fn uses() {
     tokio_read_write::<Renamed>();
@@ -78,4 +94,6 @@ pub fn uses() {
     tokio_seek::<OtherFamilysKey>();
     tokio_read_write::<NonAscii>();
     tok_write::<NonAsciiRaw>();
+    tok_read::<Escaped>();
+    tok_write::<ContinuedLine>();
 }
