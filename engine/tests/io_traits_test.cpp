@@ -21,6 +21,7 @@
 namespace iofwd {
 namespace {
 
+using testing::canonical;
 using testing::Expansion;
 using text::TokenStream;
 
@@ -31,16 +32,6 @@ Expansion expand(uint32_t derive, const testing::Lexed& input) {
   iofwd_output out{};
   iofwd_derive(derive, input.stream.tokens().data(), input.stream.size(), &out);
   return testing::take_output(&out);
-}
-
-// `text` lexed and printed again with every punctuation character joint:
-// the same tokens give the same text however they were spaced.
-std::string canonical(std::string_view text) {
-  testing::Lexed lexed = testing::lex_ok(text);
-  TokenStream joined = lexed.stream;
-  for (size_t i = 0; i < joined.size(); ++i)
-    if (is_punct(joined[i])) joined.at(i).spacing = IOFWD_JOINT;
-  return text::print(joined);
 }
 
 // The derive's printed output, canonical, or "abort: message".

@@ -13,17 +13,9 @@
 namespace iofwd {
 namespace {
 
+using testing::canonical;
 using testing::Expansion;
 using text::TokenStream;
-
-// `text` lexed and printed again with every punctuation character joint.
-std::string canonical(std::string_view text) {
-  testing::Lexed lexed = testing::lex_ok(text);
-  TokenStream joined = lexed.stream;
-  for (size_t i = 0; i < joined.size(); ++i)
-    if (is_punct(joined[i])) joined.at(i).spacing = IOFWD_JOINT;
-  return text::print(joined);
-}
 
 // The attribute with arguments `args` on `item`: one array, the arguments'
 // entries first.

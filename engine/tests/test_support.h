@@ -54,6 +54,16 @@ inline std::string normalized(std::string_view source) {
   return text::print(*r);
 }
 
+// `text` lexed and printed again with every punctuation character joint:
+// the same tokens give the same text however they were spaced.
+inline std::string canonical(std::string_view text) {
+  Lexed lexed = lex_ok(text);
+  text::TokenStream joined = lexed.stream;
+  for (size_t i = 0; i < joined.size(); ++i)
+    if (is_punct(joined[i])) joined.at(i).spacing = IOFWD_JOINT;
+  return text::print(joined);
+}
+
 // A derive's result, read out of its iofwd_output and owning its texts, so
 // that the output can be freed at once.
 struct Expansion {
