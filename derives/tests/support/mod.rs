@@ -17,8 +17,7 @@ use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
 pub mod snapshot;
-pub use snapshot::rustc_minor;
-pub use snapshot::{blessing, diff, BLESS_VAR};
+pub use snapshot::{blessing, diff, rustc_minor, BLESS_VAR};
 use snapshot::{compile_fixture, rustc_for_library_in};
 pub use snapshot::{Compiled, Expect};
 

@@ -83,8 +83,8 @@ fn futures_read<T: fut::AsyncRead + fut::AsyncBufRead>() {}
 fn futures_write<T: fut::AsyncWrite + fut::AsyncSeek>() {}
 fn both<T: tok::io::AsyncRead + fut::AsyncRead>() {}
 fn tokio_seek<T: tok::io::AsyncSeek>() {}
-fn tok_write<T: tok::io::AsyncWrite>() {}
-fn tok_read<T: tok::io::AsyncRead>() {}
+fn tokio_write<T: tok::io::AsyncWrite>() {}
+fn tokio_read<T: tok::io::AsyncRead>() {}
 
 pub fn uses() {
     tokio_read_write::<Renamed>();
@@ -93,7 +93,7 @@ pub fn uses() {
     both::<BothFamilies>();
     tokio_seek::<OtherFamilysKey>();
     tokio_read_write::<NonAscii>();
-    tok_write::<NonAsciiRaw>();
-    tok_read::<Escaped>();
-    tok_write::<ContinuedLine>();
+    tokio_write::<NonAsciiRaw>();
+    tokio_read::<Escaped>();
+    tokio_write::<ContinuedLine>();
 }
