@@ -15,21 +15,6 @@ const char kExpectedString[] = "expected a string literal holding a path, as in 
 const char kExpectedPath[] =
     "expected a path such as \"tokio\" or \"crate::reexports::tokio\" in the string";
 
-bool fail(Error* error, const char* message, uint32_t start, uint32_t end) {
-  *error = Error{Str{message, std::strlen(message)}, start, end};
-  return false;
-}
-
-// The trees inside `group`, or inside the invisible groups that are all it
-// holds: a macro's `$m:meta` in `#[$m]` and its `$s:literal` reach the derive
-// wrapped in one, and mean what they hold.
-Range unwrapped(const Token* group) {
-  Range in = inner_of(group);
-  while (in.begin != in.end && is_group(*in.begin, IOFWD_NONE) && next_tree(in.begin) == in.end)
-    in = inner_of(in.begin);
-  return in;
-}
-
 // The attribute `#` [ … ] at `hash` is ours: its path is the one identifier
 // `io_forward`.
 bool is_ours(const Token* hash) {
@@ -44,7 +29,7 @@ uint32_t last_span(Range r) { return last_tree(r)->span; }
 // Rejects our attribute among `attrs`, which belong to a variant or a field.
 bool reject_misplaced(Range attrs, const char* message, Error* error) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t)))
-    if (is_ours(t)) return fail(error, message, t->span, next_tree(t)->span);
+    if (is_ours(t)) return fail_at(error, message, t->span, next_tree(t)->span);
   return true;
 }
 
@@ -182,9 +167,7 @@ bool decode_escapes(Arena* arena, Str body, Str* out, bool* no_memory) {
         break;
       case '\n':
         // A line continuation: the line break and the white space after it.
-        while (i < body.len && (body.ptr[i] == ' ' || body.ptr[i] == '\t' || body.ptr[i] == '\n' ||
-                                body.ptr[i] == '\r'))
-          ++i;
+        while (i < body.len && is_ascii_space(body.ptr[i])) ++i;
         break;
       case 'x': {
         if (body.len - i < 2) return false;
@@ -312,12 +295,12 @@ bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
 // One `key = "path"` entry at `p`; `p` ends after the value.
 bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
   const Token* key = p->pos;
-  if (!is_ident(*key)) return fail(error, kExpectedKey, key->span, key->span);
+  if (!is_ident(*key)) return fail_at(error, kExpectedKey, key->span, key->span);
   if (is_ident(*key, "crate"))
-    return fail(error,
-                "`crate` would not say which family: use `tokio = \"path\"` or "
-                "`futures_io = \"path\"`",
-                key->span, key->span);
+    return fail_at(error,
+                   "`crate` would not say which family: use `tokio = \"path\"` or "
+                   "`futures_io = \"path\"`",
+                   key->span, key->span);
   // The marker of `#[io_forward::pinned]`, a bare word.
   if (is_ident(*key, "pinned") && (next_tree(key) == p->end || is_punct(*next_tree(key), ','))) {
     out->pinned = true;
@@ -328,19 +311,20 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
   for (int f = 0; f < kAsyncFamilies; ++f)
     if (is_ident(*key, kKeys[f])) family = f;
   if (family < 0)
-    return fail(error, "unknown key: expected `tokio` or `futures_io`", key->span, key->span);
+    return fail_at(error, "unknown key: expected `tokio` or `futures_io`", key->span, key->span);
   if (!is_empty(out->paths[family]))
-    return fail(error, family == kTokioFamily ? "`tokio` given twice" : "`futures_io` given twice",
-                key->span, key->span);
+    return fail_at(error,
+                   family == kTokioFamily ? "`tokio` given twice" : "`futures_io` given twice",
+                   key->span, key->span);
   bump(p);
   if (!peek_punct(*p, '=') || peek_op(*p, "=="))
-    return fail(error,
-                family == kTokioFamily ? "expected `= \"path\"` after `tokio`"
-                                       : "expected `= \"path\"` after `futures_io`",
-                key->span, key->span);
+    return fail_at(error,
+                   family == kTokioFamily ? "expected `= \"path\"` after `tokio`"
+                                          : "expected `= \"path\"` after `futures_io`",
+                   key->span, key->span);
   const Token* eq = p->pos;
   bump(p);
-  if (at_end(*p) || peek_punct(*p, ',')) return fail(error, kExpectedString, eq->span, eq->span);
+  if (at_end(*p) || peek_punct(*p, ',')) return fail_at(error, kExpectedString, eq->span, eq->span);
   const Token* value = p->pos;
   if (is_group(*value, IOFWD_NONE)) {
     const Range in = unwrapped(value);
@@ -355,8 +339,8 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
   }
   bool no_memory = false;
   if (form == kPlainString && !decode_escapes(&d->arena, body, &body, &no_memory)) {
-    if (no_memory) return fail(error, kOutOfMemory, value->span, value->span);
-    return fail(error, kExpectedString, value->span, value->span);
+    if (no_memory) return fail_at(error, kOutOfMemory, value->span, value->span);
+    return fail_at(error, kExpectedString, value->span, value->span);
   }
   if (form != kPlainString && form != kRawString) {
     // The value, up to the next comma.
@@ -365,13 +349,13 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
       last = p->pos;
       bump(p);
     }
-    return fail(error, kExpectedString, value->span, last->span);
+    return fail_at(error, kExpectedString, value->span, last->span);
   }
   bump(p);
   Range path;
   if (!lex_path(&d->arena, body, value->span, &path)) {
-    if (d->arena.failed) return fail(error, kOutOfMemory, value->span, value->span);
-    return fail(error, kExpectedPath, value->span, value->span);
+    if (d->arena.failed) return fail_at(error, kOutOfMemory, value->span, value->span);
+    return fail_at(error, kExpectedPath, value->span, value->span);
   }
   out->paths[family] = path;
   return true;
@@ -382,18 +366,18 @@ bool read_attribute(Derive* d, const Token* hash, CratePaths* out, Error* error)
   const Range in = unwrapped(hash + 1);
   const Token* name = in.begin;
   const Token* after = next_tree(name);
-  if (after == in.end) return fail(error, kExpectedList, name->span, name->span);
+  if (after == in.end) return fail_at(error, kExpectedList, name->span, name->span);
   if (!is_group(*after, IOFWD_PARENTHESIS) || next_tree(after) != in.end) {
     const Range rest{is_group(*after, IOFWD_PARENTHESIS) ? next_tree(after) : after, in.end};
-    return fail(error, kExpectedList, rest.begin->span, last_span(rest));
+    return fail_at(error, kExpectedList, rest.begin->span, last_span(rest));
   }
   Error unused{Str{"", 0}, 0, 0};
   Parser p = inner(Parser{after, in.end, 0, &d->arena, &unused});
-  if (at_end(p)) return fail(error, kExpectedKey, after->span, after->span);
+  if (at_end(p)) return fail_at(error, kExpectedKey, after->span, after->span);
   while (!at_end(p)) {
     if (!read_entry(d, &p, out, error)) return false;
     if (at_end(p)) break;
-    if (!peek_punct(p, ',')) return fail(error, "expected `,`", p.pos->span, p.pos->span);
+    if (!peek_punct(p, ',')) return fail_at(error, "expected `,`", p.pos->span, p.pos->span);
     bump(&p);
   }
   return true;

@@ -69,6 +69,14 @@ struct WrittenRun {
   uint32_t number;
 };
 
+// The arm heads of the methods that match one way, to write once and repeat.
+struct ArmHeads {
+  // One per variant, once the first such method has written them; null when
+  // there is only one such method to share them.
+  WrittenRun* runs;
+  bool written;
+};
+
 struct EnumImpl {
   Derive* d;
   const EnumData& data;
@@ -77,15 +85,18 @@ struct EnumImpl {
   Scratch trait_path;  // the path with the trait's own arguments
   bool has_method;
   bool has_assoc_types;
-  // One per variant, once the first method has written them; null while it
-  // has not, or when there is only one method to share them.
-  WrittenRun* heads;
-  bool heads_written;
-  // The same for the heads of projected methods, which match on the
-  // projection rather than the enum.
-  WrittenRun* projected_heads;
-  bool projected_heads_written;
+  ArmHeads heads;            // of the methods that match on the enum
+  ArmHeads projected_heads;  // of those that match on the projection
 };
+
+// A pinned method matches on the projection when the enum has one.
+bool is_projected(const TraitView& trait, const TraitItem& method) {
+  return method.receiver == kPinned && trait.projection != nullptr;
+}
+
+ArmHeads& heads_for(EnumImpl& impl, bool projected) {
+  return projected ? impl.projected_heads : impl.heads;
+}
 
 // Copies a run of the trait's own tokens, filling any holes.
 void copy_spec(const EnumImpl& impl, Range r) {
@@ -344,16 +355,15 @@ void write_arm_head(EnumImpl& impl, uint32_t v, bool projected) {
 // written, as a run when later methods will repeat it.
 void push_arm_head(EnumImpl& impl, uint32_t v, bool projected) {
   TokenBuf* out = impl.out;
-  WrittenRun* heads = projected ? impl.projected_heads : impl.heads;
-  const bool written = projected ? impl.projected_heads_written : impl.heads_written;
-  if (heads == nullptr) {
+  ArmHeads& heads = heads_for(impl, projected);
+  if (heads.runs == nullptr) {
     write_arm_head(impl, v, projected);
-  } else if (written) {
-    buf_run_repeat(out, heads[v].at, heads[v].number);
+  } else if (heads.written) {
+    buf_run_repeat(out, heads.runs[v].at, heads.runs[v].number);
   } else {
     const size_t at = buf_run_open(out);
     write_arm_head(impl, v, projected);
-    heads[v] = WrittenRun{at, buf_run_close(out, at)};
+    heads.runs[v] = WrittenRun{at, buf_run_close(out, at)};
   }
 }
 
@@ -362,7 +372,7 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
   const EnumData& data = impl.data;
   TokenBuf* out = impl.out;
   const bool pinned = method.receiver == kPinned;
-  const bool projected = pinned && impl.trait.projection != nullptr;
+  const bool projected = is_projected(impl.trait, method);
 
   // `:: m (x, a, b) ,`: the patterns of the inputs after the receiver, used
   // verbatim as the forwarded call's arguments.
@@ -400,8 +410,7 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
   buf_close(out, arms);
   buf_close(out, block);
   release(out, &args);
-  if (projected ? impl.projected_heads != nullptr : impl.heads != nullptr)
-    (projected ? impl.projected_heads_written : impl.heads_written) = true;
+  heads_for(impl, projected).written = true;
 }
 
 // `type N = <T0 as P>::N;`, naming the first variant's type's.
@@ -423,25 +432,23 @@ void append_items_from_trait(EnumImpl& impl) {
 }  // namespace
 
 void derive_impl(Derive* d, const EnumData& data, const TraitView& trait) {
-  EnumImpl impl{d,       data,  trait,   &d->out, scratch_for(&d->out), false, false,
-                nullptr, false, nullptr, false};
+  EnumImpl impl{d,     data,  trait,      &d->out,   scratch_for(&d->out),
+                false, false, ArmHeads{}, ArmHeads{}};
   uint32_t n_methods = 0;
   uint32_t n_projected = 0;
   for (uint32_t i = 0; i < trait.n_items; ++i) {
     if (trait.items[i].kind == kMethod) ++n_methods;
-    if (trait.items[i].kind == kMethod && trait.items[i].receiver == kPinned &&
-        trait.projection != nullptr)
-      ++n_projected;
+    if (trait.items[i].kind == kMethod && is_projected(trait, trait.items[i])) ++n_projected;
     if (trait.items[i].kind == kAssocType) impl.has_assoc_types = true;
   }
   impl.has_method = n_methods != 0;
   // Without memory for the table the heads are written out in every method,
   // and the derive reports the lack of memory.
   if (n_methods - n_projected > 1)
-    impl.heads =
+    impl.heads.runs =
         static_cast<WrittenRun*>(arena_alloc(&d->arena, data.n_variants * sizeof(WrittenRun)));
   if (n_projected > 1)
-    impl.projected_heads =
+    impl.projected_heads.runs =
         static_cast<WrittenRun*>(arena_alloc(&d->arena, data.n_variants * sizeof(WrittenRun)));
   if (trait.n_supertrait_assoc_types != 0 && !is_empty(trait.first_supertrait))
     impl.has_assoc_types = true;

@@ -62,6 +62,11 @@ bool peek_op(const Parser& p, const char* op);
 // A lifetime: a joint `'` followed by an identifier.
 bool peek_lifetime(const Parser& p);
 
+// `message` from the start of `start` to the end of `end`. Returns false.
+inline bool fail_at(Error* error, const char* message, uint32_t start, uint32_t end) {
+  *error = Error{Str{message, std::strlen(message)}, start, end};
+  return false;
+}
 // "expected X" at the current tree, or "unexpected end of input, expected X"
 // at the scope when there is none. Returns false, for `return fail_expected(…)`.
 bool fail_expected(Parser* p, const char* what);

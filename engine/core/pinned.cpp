@@ -30,6 +30,7 @@
 // attributes go with it into the projection, the match and the fields.
 #include "pinned.h"
 
+#include "derives.h"
 #include "fixed.h"
 
 namespace iofwd::pinned {
@@ -59,32 +60,12 @@ constexpr auto kDropGuard = IOFWD_FIXED_TOKENS(
 
 constexpr char kPrefix[] = "__IoForwardProjection";
 
-// The derives whose names, as the last segment of a path in `#[derive]`,
-// show that the marker has a reader: the async derives, which claim the
-// `io_forward` helper attribute.
-const char* const kAsyncDerives[] = {
-    "AsyncRead",        "AsyncWrite",        "AsyncBufRead",        "AsyncSeek",
-    "FuturesAsyncRead", "FuturesAsyncWrite", "FuturesAsyncBufRead", "FuturesAsyncSeek",
-};
-
-bool fail(Error* error, const char* message, uint32_t start, uint32_t end) {
-  *error = Error{Str{message, std::strlen(message)}, start, end};
-  return false;
-}
-
-// What the attribute `#` [ … ] at `hash` holds, inside the invisible groups
-// that are all it holds: a macro's `#[$m]` with `$m:meta` reaches the
-// attribute wrapped in one, and means what it holds.
-Range attribute_meta(const Token* hash) {
-  Range in = inner_of(hash + 1);
-  while (in.begin != in.end && is_group(*in.begin, IOFWD_NONE) && next_tree(in.begin) == in.end)
-    in = inner_of(in.begin);
-  return in;
-}
-
+// Whether `t` names a derive that shows, as the last segment of a path in
+// `#[derive]`, that the marker has a reader: an async derive, which claims
+// the `io_forward` helper attribute.
 bool is_async_derive_name(const Token& t) {
-  for (const char* name : kAsyncDerives)
-    if (is_ident(t, name)) return true;
+  for (const derives::Row& row : derives::kRows)
+    if (row.family != derives::kStd && is_ident(t, row.name)) return true;
   return false;
 }
 
@@ -94,7 +75,7 @@ bool is_async_derive_name(const Token& t) {
 // the attribute runs, so a derive behind a false one is not there.
 bool derives_async(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = attribute_meta(t);
+    const Range in = unwrapped(t + 1);
     if (is_empty(in) || !is_ident(*in.begin, "derive")) continue;
     for (const Token* k = in.begin; k != in.end; ++k)
       if (is_async_derive_name(*k)) return true;
@@ -113,7 +94,7 @@ const Token* find_self(Range r) {
 // The `packed` of a `#[repr(…, packed, …)]` among `attrs`, or null.
 const Token* find_packed(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = attribute_meta(t);
+    const Range in = unwrapped(t + 1);
     if (is_empty(in) || !is_ident(*in.begin, "repr") || next_tree(in.begin) == in.end ||
         !is_group(*next_tree(in.begin), IOFWD_PARENTHESIS))
       continue;
@@ -128,20 +109,20 @@ bool check(const ast::EnumData& data, Error* error) {
   // rustc rejects `packed` on an enum anyway; the projection is not written
   // for one even so, since a packed value could not stay where it is.
   if (const Token* packed = find_packed(data.attrs))
-    return fail(error, "`#[io_forward::pinned]` cannot project the values of a packed enum",
-                packed->span, packed->span);
+    return fail_at(error, "`#[io_forward::pinned]` cannot project the values of a packed enum",
+                   packed->span, packed->span);
   if (!derives_async(data.attrs))
-    return fail(error,
-                "`#[io_forward::pinned]` goes above a `#[derive]` of one of io-forward's async "
-                "derives (`AsyncRead`, `FuturesAsyncRead`, …), named by its own name",
-                0, 0);
+    return fail_at(error,
+                   "`#[io_forward::pinned]` goes above a `#[derive]` of one of io-forward's async "
+                   "derives (`AsyncRead`, `FuturesAsyncRead`, …), named by its own name",
+                   0, 0);
   for (uint32_t v = 0; v < data.n_variants; ++v) {
     const Token* self = find_self(data.types[v]);
     if (self != nullptr)
-      return fail(error,
-                  "`Self` in a variant's type cannot be projected by `#[io_forward::pinned]`: "
-                  "name the enum instead",
-                  self->span, self->span);
+      return fail_at(error,
+                     "`Self` in a variant's type cannot be projected by `#[io_forward::pinned]`: "
+                     "name the enum instead",
+                     self->span, self->span);
   }
   return true;
 }
@@ -149,7 +130,7 @@ bool check(const ast::EnumData& data, Error* error) {
 // The variant's `#[cfg(…)]` attributes.
 void copy_cfgs(TokenBuf* out, const ast::Variant& v) {
   for (const Token* t = v.attrs.begin; t != v.attrs.end; t = next_tree(next_tree(t))) {
-    const Range in = attribute_meta(t);
+    const Range in = unwrapped(t + 1);
     if (!is_empty(in) && is_ident(*in.begin, "cfg")) buf_copy(out, Range{t, next_tree(t + 1)});
   }
 }
@@ -289,9 +270,8 @@ void expand(Derive* d, Range args, Range item) {
   ast::EnumData data;
   bool fits = true;
   if (!is_empty(args)) {
-    const Token* last = args.begin;
-    for (const Token* t = args.begin; t != args.end; t = next_tree(t)) last = t;
-    fits = fail(&error, "`#[io_forward::pinned]` takes no arguments", args.begin->span, last->span);
+    fits = fail_at(&error, "`#[io_forward::pinned]` takes no arguments", args.begin->span,
+                   last_tree(args)->span);
   }
   fits = fits && ast::EnumData::parse(&p, &data) && expect_end(&p) && check(data, &error);
   if (!fits) {

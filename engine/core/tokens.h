@@ -89,6 +89,15 @@ struct Range {
 inline bool is_empty(Range r) { return r.begin == r.end; }
 inline Range tree_of(const Token* t) { return Range{t, next_tree(t)}; }
 inline Range inner_of(const Token* group) { return Range{group + 1, next_tree(group)}; }
+// The trees inside `group`, or inside the invisible groups that are all it
+// holds: a macro's `$m:meta` in `#[$m]` and its `$s:literal` reach the engine
+// wrapped in one, and mean what they hold.
+inline Range unwrapped(const Token* group) {
+  Range in = inner_of(group);
+  while (in.begin != in.end && is_group(*in.begin, IOFWD_NONE) && next_tree(in.begin) == in.end)
+    in = inner_of(in.begin);
+  return in;
+}
 // The last tree of `r`; `r.begin` (that is, `r.end`) when `r` is empty.
 inline const Token* last_tree(Range r) {
   const Token* last = r.begin;

@@ -37,6 +37,7 @@ std::string outcome(const Expansion& e) {
   if (end == t.size()) return "no impl header: " + text::print(e.stream);
   return text::print(Range{t.data() + 4, t.data() + end});
 }
+
 TEST(CratePath, StringsThatArePathsAndThoseThatAreNot) {
   const char kNotAPath[] =
       "error \"expected a path such as \\\"tokio\\\" or \\\"crate::reexports::tokio\\\" in the "
@@ -155,12 +156,6 @@ TEST(CratePath, WhatThePathLeadsToCarriesTheStringsSpan) {
     }
   }
 }
-
-}  // namespace
-}  // namespace iofwd
-
-namespace iofwd {
-namespace {
 
 // The core's identifier classes against the text tools': never wider (the
 // lexer's also take code points its Unicode does not know), the same on
