@@ -20,7 +20,7 @@ mod script {
 
 use script::engine_build;
 
-use std::ffi::OsString;
+use std::ffi::{OsStr, OsString};
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
@@ -65,6 +65,30 @@ fn is_build_variable(name: &str) -> bool {
     ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
         .iter()
         .any(|v| base == *v || base.starts_with(&format!("{}_", v)))
+}
+
+/// `program subcommand --offline` on the crate of `manifest`, building into
+/// `target_dir`, with no build variable of this test's own environment.
+fn cargo_command(
+    program: impl AsRef<OsStr>,
+    subcommand: &str,
+    manifest: &Path,
+    target_dir: &Path,
+) -> Command {
+    let mut command = Command::new(program);
+    command
+        .arg(subcommand)
+        .arg("--offline")
+        .arg("--manifest-path")
+        .arg(manifest)
+        .arg("--target-dir")
+        .arg(target_dir);
+    for (name, _) in std::env::vars_os() {
+        if is_build_variable(&name.to_string_lossy()) {
+            command.env_remove(&name);
+        }
+    }
+    command
 }
 
 /// A compiler that runs and fails, as a broken installation would.
@@ -152,31 +176,20 @@ const DEBIAN_RUSTC: &str = "/usr/bin/rustc";
 fn build(name: &str, env: &[(String, String)], cross: Option<&str>, jobs: usize) -> Built {
     let dir = user_crate(name);
     let target_dir = dir.join("target");
+    let manifest = dir.join("Cargo.toml");
     let mut command = match cross {
-        None => Command::new(cargo()),
-        Some(_) => {
-            let mut command = Command::new(DEBIAN_CARGO);
-            command.env("RUSTC", DEBIAN_RUSTC);
+        None => cargo_command(cargo(), "test", &manifest, &target_dir),
+        Some(target) => {
+            let mut command = cargo_command(DEBIAN_CARGO, "test", &manifest, &target_dir);
+            command
+                .env("RUSTC", DEBIAN_RUSTC)
+                .arg("--no-run")
+                .arg("--target")
+                .arg(target);
             command
         }
     };
-    command.arg("test").arg("--offline");
-    if let Some(target) = cross {
-        command.arg("--no-run").arg("--target").arg(target);
-    }
-    command
-        .arg("-j")
-        .arg(jobs.to_string())
-        .arg("--manifest-path")
-        .arg(dir.join("Cargo.toml"))
-        .arg("--target-dir")
-        .arg(&target_dir);
-    for (name, _) in std::env::vars_os() {
-        let name = name.to_string_lossy().into_owned();
-        if is_build_variable(&name) {
-            command.env_remove(&name);
-        }
-    }
+    command.arg("-j").arg(jobs.to_string());
     for (name, value) in env {
         command.env(name, value);
     }
@@ -545,25 +558,15 @@ fn the_engine_builds_at_one_and_two_jobs() {
             scope.spawn(move || {
                 let target_dir = scratch().join(format!("jobs-{}-{}", package, jobs));
                 let _ = fs::remove_dir_all(&target_dir);
-                let mut command = Command::new(cargo());
-                command
-                    .arg("build")
-                    .arg("--offline")
-                    .arg("--locked")
-                    .arg("-p")
-                    .arg(package)
-                    .arg("-j")
-                    .arg(jobs.to_string())
-                    .arg("--manifest-path")
-                    .arg(workspace.join("Cargo.toml"))
-                    .arg("--target-dir")
-                    .arg(&target_dir);
-                for (name, _) in std::env::vars_os() {
-                    if is_build_variable(&name.to_string_lossy()) {
-                        command.env_remove(&name);
-                    }
-                }
-                let out = command.output().expect("cargo runs");
+                let out =
+                    cargo_command(cargo(), "build", &workspace.join("Cargo.toml"), &target_dir)
+                        .arg("--locked")
+                        .arg("-p")
+                        .arg(package)
+                        .arg("-j")
+                        .arg(jobs.to_string())
+                        .output()
+                        .expect("cargo runs");
                 if !out.status.success() {
                     faults.lock().unwrap().push(format!(
                         "{} at -j{}:\n{}",
@@ -962,20 +965,14 @@ fn two_versions_in_one_graph_build_and_run() {
     )
     .unwrap();
     fs::write(program.join("src/main.rs"), TWO_VERSIONS_MAIN).unwrap();
-    let mut command = Command::new(cargo());
-    command
-        .arg("run")
-        .arg("--offline")
-        .arg("--manifest-path")
-        .arg(program.join("Cargo.toml"))
-        .arg("--target-dir")
-        .arg(program.join("target"));
-    for (name, _) in std::env::vars_os() {
-        if is_build_variable(&name.to_string_lossy()) {
-            command.env_remove(&name);
-        }
-    }
-    let out = command.output().expect("cargo runs");
+    let out = cargo_command(
+        cargo(),
+        "run",
+        &program.join("Cargo.toml"),
+        &program.join("target"),
+    )
+    .output()
+    .expect("cargo runs");
     let said = String::from_utf8_lossy(&out.stderr);
     assert!(out.status.success(), "{}", said);
     assert_eq!(
