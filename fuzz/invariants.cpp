@@ -184,14 +184,14 @@ bool is_spaced(const Token& t, char c, iofwd_spacing s) { return is_punct(t, c) 
 
 // `::std::compile_error! { "…" }` (`error_crate` in place of `std`), exactly:
 // nine entries in eight trees.
-bool is_compile_error(const TokenStream& s, const char* error_crate) {
-  const std::vector<Token>& t = s.tokens();
-  return t.size() == 9 && is_spaced(t[0], ':', IOFWD_JOINT) && is_spaced(t[1], ':', IOFWD_ALONE) &&
-         is_ident(t[2], error_crate) && is_spaced(t[3], ':', IOFWD_JOINT) &&
-         is_spaced(t[4], ':', IOFWD_ALONE) && is_ident(t[5], "compile_error") &&
-         is_spaced(t[6], '!', IOFWD_ALONE) && is_group(t[7], IOFWD_BRACE) && t[7].size == 1 &&
-         is_literal(t[8]) && t[8].text_len >= 2 && view(t[8]).front() == '"' &&
-         view(t[8]).back() == '"' && t[7].span == t[8].span;
+bool is_compile_error(Range r, const char* error_crate) {
+  const Token* t = r.begin;
+  return r.end - r.begin == 9 && is_spaced(t[0], ':', IOFWD_JOINT) &&
+         is_spaced(t[1], ':', IOFWD_ALONE) && is_ident(t[2], error_crate) &&
+         is_spaced(t[3], ':', IOFWD_JOINT) && is_spaced(t[4], ':', IOFWD_ALONE) &&
+         is_ident(t[5], "compile_error") && is_spaced(t[6], '!', IOFWD_ALONE) &&
+         is_group(t[7], IOFWD_BRACE) && t[7].size == 1 && is_literal(t[8]) && t[8].text_len >= 2 &&
+         view(t[8]).front() == '"' && view(t[8]).back() == '"' && t[7].span == t[8].span;
 }
 
 // The shape of one impl item: `#[automatically_derived]`, `unsafe`? `impl`, a
@@ -227,10 +227,8 @@ std::string impl_problem(const TokenStream& s, ImplCheck check) {
 }  // namespace
 
 bool compile_error_message(Range r, const char* error_crate, std::string* message) {
-  TokenStream s;
-  for (const Token* t = r.begin; t != r.end; ++t) s.push_raw(*t);
-  if (!is_compile_error(s, error_crate)) return false;
-  *message = view(s.tokens()[8]);
+  if (!is_compile_error(r, error_crate)) return false;
+  *message = view(r.begin[8]);
   return true;
 }
 
@@ -286,9 +284,8 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     return outcome;
   }
 
-  if (is_compile_error(result, error_crate)) {
+  if (compile_error_message(result.range(), error_crate, &outcome.message)) {
     outcome.kind = Outcome::Error;
-    outcome.message = view(result.tokens()[8]);
   } else if (check == ImplCheck::Items) {
   } else if (std::string problem = impl_problem(result, check); !problem.empty()) {
     fail(derive, problem + ":\n" + text::print(result));

@@ -11,15 +11,7 @@ iofwd_test_tools
 # counts; without it, or where the kernel does not let it count, the tables
 # give times only), and Debian's syn, quote and proc-macro2 sources for the
 # build-time baseline.
-bench_missing=()
-for pkg in libbenchmark-dev python3 linux-perf librust-syn-dev librust-quote-dev librust-proc-macro2-dev; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    bench_missing+=("$pkg")
-  fi
-done
-if [ "${#bench_missing[@]}" -ne 0 ]; then
-  echo "bench.sh: installing ${bench_missing[*]}" >&2
-  iofwd_apt_install "${bench_missing[@]}"
-fi
+iofwd_install_missing bench.sh libbenchmark-dev python3 linux-perf \
+  librust-syn-dev librust-quote-dev librust-proc-macro2-dev
 
 exec python3 bench/run.py "$@"

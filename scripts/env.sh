@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the other scripts: finds the tools a script needs and installs
 # what is missing, with Debian's apt where there is one. Installing goes
-# through iofwd_apt_install, which this file's two sets below use and
-# bench.sh also uses for what only the benchmarks need.
+# through iofwd_apt_install; iofwd_install_missing, which skips what dpkg
+# lists as installed, serves the test set below and bench.sh's own packages.
 #
 # - iofwd_demo_tools: what the main job (demo.sh) uses: cargo and rustc,
 #   and a C++ compiler for the build script. Nothing else, on any system.
@@ -28,6 +28,25 @@ iofwd_apt_install() {
     $sudo apt-get update &&
       $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"
   fi
+}
+
+# iofwd_install_missing WHO PACKAGE...: installs those of the Debian
+# packages that dpkg does not list as installed; WHO names the script in
+# what it says.
+iofwd_install_missing() {
+  local who="$1" missing=() pkg
+  shift
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
+  echo "$who: installing ${missing[*]}" >&2
+  iofwd_apt_install "${missing[@]}" || {
+    echo "$who: could not install ${missing[*]}" >&2
+    return 1
+  }
 }
 
 # The C++ compiler the build script will run: the first word of CXX (or
@@ -107,17 +126,5 @@ iofwd_test_tools() {
     } >&2
     return 1
   fi
-  local missing=() pkg
-  for pkg in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
-    fi
-  done
-  if [ "${#missing[@]}" -ne 0 ]; then
-    echo "env.sh: installing ${missing[*]}" >&2
-    iofwd_apt_install "${missing[@]}" || {
-      echo "env.sh: could not install ${missing[*]}" >&2
-      return 1
-    }
-  fi
+  iofwd_install_missing env.sh "${packages[@]}"
 }

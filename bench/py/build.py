@@ -9,14 +9,13 @@ baseline reaches Debian's packaged sources (librust-syn-dev and friends)
 through a directory source in its copy's .cargo/config.toml.
 """
 
-import os
 import shutil
 import subprocess
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from common import BENCH, OUT, ROOT, fresh_dir, log, median, timed, write
+from common import BENCH, OUT, ROOT, fresh_dir, log, median, run, timed, write
 
 REGISTRY = "/usr/share/cargo/registry"
 
@@ -96,8 +95,7 @@ def warm_build(graph, package, jobs):
     built, then its build alone: what adding or updating the derive costs in
     a project that already builds syn, quote and proc-macro2."""
     env = {"CARGO_INCREMENTAL": "0"}
-    subprocess.run(["cargo", "clean", "--offline", "--quiet", "-p", package], cwd=graph,
-                   env=dict(os.environ, **env), check=True)
+    run(["cargo", "clean", "--offline", "--quiet", "-p", package], cwd=graph, env=env)
     return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs), "-p", package],
                  cwd=graph, env=env)
 
@@ -108,8 +106,7 @@ def bench_warm(jobs, rounds=3):
     write(graph / "Cargo.toml", WARM_MANIFEST)
     write(graph / "src" / "lib.rs", "")
     write(graph / ".cargo" / "config.toml", CONFIG)
-    subprocess.run(["cargo", "build", "--offline", "--quiet"], cwd=graph,
-                   env=dict(os.environ, CARGO_INCREMENTAL="0"), check=True)
+    run(["cargo", "build", "--offline", "--quiet"], cwd=graph, env={"CARGO_INCREMENTAL": "0"})
     times = {"io-forward": [], "baseline-derive": []}
     for r in range(rounds):
         order = list(times) if r % 2 == 0 else list(reversed(list(times)))
