@@ -286,9 +286,10 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
 
   if (compile_error_message(result.range(), error_crate, &outcome.message)) {
     outcome.kind = Outcome::Error;
-  } else if (check == ImplCheck::Items) {
-  } else if (std::string problem = impl_problem(result, check); !problem.empty()) {
-    fail(derive, problem + ":\n" + text::print(result));
+  } else if (check != ImplCheck::Items) {
+    // An attribute's items have no one shape to check; their reprint is.
+    const std::string problem = impl_problem(result, check);
+    if (!problem.empty()) fail(derive, problem + ":\n" + text::print(result));
   }
   check_reprints(derive, result);
   outcome.tokens = std::move(result);
