@@ -20,13 +20,18 @@ if [ -f "$HOME/.cargo/env" ]; then
   . "$HOME/.cargo/env"
 fi
 
+iofwd_sudo() {
+  if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
+}
+
+iofwd_apt_get_install() {
+  iofwd_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"
+}
+
 iofwd_apt_install() {
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   # A fresh machine may have no package lists yet; fetch them only then.
-  if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"; then
-    $sudo apt-get update &&
-      $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"
+  if ! iofwd_apt_get_install "$@"; then
+    iofwd_sudo apt-get update && iofwd_apt_get_install "$@"
   fi
 }
 
@@ -43,10 +48,20 @@ iofwd_install_missing() {
   done
   if [ "${#missing[@]}" -eq 0 ]; then return 0; fi
   echo "$who: installing ${missing[*]}" >&2
-  iofwd_apt_install "${missing[@]}" || {
-    echo "$who: could not install ${missing[*]}" >&2
-    return 1
-  }
+  if iofwd_apt_install "${missing[@]}"; then return 0; fi
+  # apt installs nothing when one package of the set is unknown or broken;
+  # one at a time (the lists are fresh by now), the rest still get installed
+  # and the message names only the packages that are really missing.
+  if [ "${#missing[@]}" -gt 1 ]; then
+    local failed=()
+    for pkg in "${missing[@]}"; do
+      iofwd_apt_get_install "$pkg" || failed+=("$pkg")
+    done
+    if [ "${#failed[@]}" -eq 0 ]; then return 0; fi
+    missing=("${failed[@]}")
+  fi
+  echo "$who: could not install ${missing[*]}" >&2
+  return 1
 }
 
 # The C++ compiler the build script will run: the first word of CXX (or

@@ -5,7 +5,8 @@
 # of them; without them it installs only
 # cargo and g++ where there is an apt-get, and elsewhere names what is
 # missing. The test command without dpkg and apt stops at once, saying what
-# it needs. Run by scripts/test.sh.
+# it needs, and one unknown package of a set keeps none of the others from
+# being installed. Run by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -99,6 +100,30 @@ fi
 expect_said "the test command" "$work/out5" "needs Debian's dpkg-query and apt-get" "libgtest-dev"
 [ "$(wc -l <"$work/out5")" -le 4 ] || fail "the test command went on: $(cat "$work/out5")"
 expect_calls "the test command" ""
+
+# One package that apt cannot install among several: the others are still
+# installed, one at a time once the batch has failed, and only that one is
+# named.
+mkdir -p "$work/apt"
+printf '#!/bin/sh\necho "apt-get $*" >>"%s"\ncase " $* " in *" iofwd-unknown "*) exit 100 ;; esac\n' \
+  "$calls" >"$work/apt/apt-get"
+printf '#!/bin/sh\nexit 1\n' >"$work/apt/dpkg-query"
+printf '#!/bin/sh\nexec "$@"\n' >"$work/apt/sudo"
+chmod +x "$work/apt/apt-get" "$work/apt/dpkg-query" "$work/apt/sudo"
+if PATH="$work/apt:$PATH" bash -c '. scripts/env.sh && iofwd_install_missing check pkg-a iofwd-unknown pkg-b' \
+  >"$work/out7" 2>&1; then
+  fail "installing a set with an unknown package passed"
+fi
+expect_said "one unknown package" "$work/out7" "check: could not install iofwd-unknown"
+if grep -q "could not install.*pkg-" "$work/out7"; then
+  fail "one unknown package: the others were named: $(cat "$work/out7")"
+fi
+expect_calls "one unknown package" "apt-get install -y pkg-a iofwd-unknown pkg-b
+apt-get update
+apt-get install -y pkg-a iofwd-unknown pkg-b
+apt-get install -y pkg-a
+apt-get install -y iofwd-unknown
+apt-get install -y pkg-b"
 
 if [ "$failures" -ne 0 ]; then
   echo "test_demo_setup.sh: $failures check(s) failed" >&2
