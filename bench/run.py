@@ -101,19 +101,26 @@ def main():
             + table(["translation units, flags"] + ["-j%d s" % j for j in jobs],
                     [[f["config"]] + ["%.2f" % f[j] for j in jobs] for f in flags])
         )
-        crates = build.bench_crates(jobs, 1 if quick else 3)
+        crates, check = build.bench_crates(jobs, 1 if quick else 3)
+        columns = ["io-forward s", "syn baseline s", "ratio", "minimal baseline s",
+                   "ratio to minimal"]
+
+        def cells(r):
+            return ["%.2f" % r["ours"], "%.2f" % r["baseline"], "%.2f" % r["ratio"],
+                    "%.2f" % r["minimal"], "%.2f" % r["minimal_ratio"]]
+
         sections.append(
-            "### Clean `cargo build` (median)\n\n"
-            + table(["jobs", "io-forward s", "syn baseline s", "ratio (target ≤ 0.5)"],
-                    [[r["jobs"], "%.2f" % r["ours"], "%.2f" % r["baseline"], "%.2f" % r["ratio"]]
-                     for r in crates])
+            "### Clean `cargo build` (median; target: ratio ≤ 0.5)\n\n"
+            "The syn baseline writes what io-forward writes: checked before measuring, "
+            "%d impls (%d methods) expanded alike from both. The minimal baseline derives "
+            "`Read` (`read`) and `Write` (`write`, `flush`) alone.\n\n" % (check["impls"], check["methods"])
+            + table(["jobs"] + columns, [[r["jobs"]] + cells(r) for r in crates])
         )
         w = build.bench_warm(2, 3 if quick else 7)
         sections.append(
-            "### `cargo clean -p` of the derive, then `cargo build -j2`, in a graph that "
-            "already builds syn, quote and proc-macro2 (median)\n\n"
-            + table(["jobs", "io-forward s", "syn baseline s", "ratio (target ≤ 1.4)"],
-                    [[w["jobs"], "%.2f" % w["ours"], "%.2f" % w["baseline"], "%.2f" % w["ratio"]]])
+            "### `cargo clean -p` of the derive, then `cargo build -j2` of a graph that "
+            "already builds syn, quote and proc-macro2 (median; target: ratio ≤ 1.4)\n\n"
+            + table(["jobs"] + columns, [[w["jobs"]] + cells(w)])
         )
 
     if "runtime" in parts:

@@ -1,14 +1,24 @@
 """Building the library: a clean `cargo build` of io-forward, engine included,
-against a clean build of a derive on syn + quote + proc-macro2, with the same
-number of jobs; and the C++ engine alone compiled in several ways, to choose
-the flags derives/build/engine.rs uses.
+against clean builds of two derives on syn + quote + proc-macro2 with the same
+number of jobs, alone and in a graph that already builds syn; and the C++
+engine alone compiled in several ways, to choose the flags
+derives/build/engine.rs uses.
 
-Both crates are built from copies under target/bench/build/, each its own
+The baselines: bench/baseline, a derive of the same output as io-forward
+(its twelve derives and `pinned`, the same impls), which bench/baseline/check
+shows before anything is measured; and bench/baseline-minimal, the first
+baseline (`Read` forwarding `read`, `Write` forwarding `write` and `flush`),
+kept so that figures stay comparable with the earlier ones.
+
+Every crate is built from a copy under target/bench/build/, each its own
 workspace with a target directory that is removed before every build. The
-baseline reaches Debian's packaged sources (librust-syn-dev and friends)
-through a directory source in its copy's .cargo/config.toml.
+baselines reach Debian's packaged sources (librust-syn-dev and friends, and
+tokio and futures for the check) through a directory source in their copies'
+.cargo/config.toml.
 """
 
+import difflib
+import re
 import shutil
 import subprocess
 import time
@@ -28,17 +38,88 @@ directory = "%s"
 """ % REGISTRY
 
 
+# The crates measured, by package name: io-forward, then the baselines.
+OURS = "io-forward"
+BASELINE = "baseline-derive"
+MINIMAL = "baseline-minimal-derive"
+CRATES = (OURS, BASELINE, MINIMAL)
+
+
 def prepare():
+    """Copies of the three crates and of the check, under target/bench/build/:
+    a map from package name to its copy."""
     base = fresh_dir(OUT / "build")
     ours = base / "io-forward"
     shutil.copytree(ROOT / "derives", ours, symlinks=False,
                     ignore=shutil.ignore_patterns("tests", "target"))
     manifest = ours / "Cargo.toml"
     manifest.write_text(manifest.read_text() + "\n[workspace]\n")
-    baseline = base / "baseline"
-    shutil.copytree(BENCH / "baseline", baseline, ignore=shutil.ignore_patterns("target"))
-    write(baseline / ".cargo" / "config.toml", CONFIG)
-    return ours, baseline
+    crates = {OURS: ours}
+    for package, name in ((BASELINE, "baseline"), (MINIMAL, "baseline-minimal")):
+        copy = base / name
+        shutil.copytree(BENCH / name, copy, ignore=shutil.ignore_patterns("target", "check"))
+        write(copy / ".cargo" / "config.toml", CONFIG)
+        crates[package] = copy
+    check = base / "check"
+    shutil.copytree(BENCH / "baseline" / "check", check, ignore=shutil.ignore_patterns("target"))
+    write(check / ".cargo" / "config.toml", CONFIG)
+    return crates
+
+
+# --- The baseline writes what io-forward writes --------------------------------
+
+def _module(expanded, name):
+    """The text of `mod name { … }` in rustc's expanded output, without its
+    first line: the pretty printer closes a top-level module with a `}` alone
+    on a line."""
+    match = re.search(r"^mod %s \{\n(.*?)^\}$" % name, expanded, re.M | re.S)
+    if match is None:
+        raise SystemExit("baseline check: no module %s in the expansion" % name)
+    return match.group(1)
+
+
+def _impl_methods(module):
+    """For each impl in a module's expansion (keyed by its header), the names
+    of the functions it defines, in order."""
+    methods = {}
+    header = None
+    for line in module.splitlines():
+        m = re.match(r"    impl\b(.*)", line)
+        if m:
+            header = m.group(1)
+            methods[header] = []
+        elif header is not None:
+            f = re.match(r"        fn (\w+)", line)
+            if f:
+                methods[header].append(f.group(1))
+    return methods
+
+
+def check_baseline(crates):
+    """Fails unless the baseline writes what io-forward writes: bench/baseline/
+    check derives every trait, and `pinned`, on the same enums through both
+    crates, and must run (real I/O through each) and expand to the same code
+    in both of its modules. Returns the impls compared and their methods."""
+    check = crates[OURS].parent / "check"
+    env = {"CARGO_INCREMENTAL": "0"}
+    log("baseline check: building and running it")
+    run(["cargo", "run", "--offline", "--quiet"], cwd=check, env=env)
+    # The stable compiler prints its expansion for this one call.
+    expanded = run(["cargo", "rustc", "--offline", "--quiet", "--", "-Zunpretty=expanded"],
+                   cwd=check, env=dict(env, RUSTC_BOOTSTRAP="1"), capture=True)
+    ours, baseline = _module(expanded, "via_io_forward"), _module(expanded, "via_baseline")
+    if ours != baseline:
+        diff = difflib.unified_diff(ours.splitlines(), baseline.splitlines(), "io-forward",
+                                    "baseline", lineterm="", n=2)
+        log("\n".join(list(diff)[:200]))
+        raise SystemExit("baseline check: the baseline's expansion differs from io-forward's")
+    methods = _impl_methods(ours)
+    if not methods:
+        raise SystemExit("baseline check: no impls found in the expansion")
+    log("baseline check: the same %d impls (%d methods) from both crates"
+        % (len(methods), sum(len(m) for m in methods.values())))
+    return {"impls": len(methods), "methods": sum(len(m) for m in methods.values()),
+            "lines": len(ours.splitlines())}
 
 
 def clean_build(crate, jobs):
@@ -52,23 +133,39 @@ def clean_build(crate, jobs):
                  env={"CARGO_INCREMENTAL": "0"})
 
 
+def _ratios(times):
+    """Medians of each crate's times, and io-forward's ratio to each baseline."""
+    m = {package: median(times[package]) for package in CRATES}
+    return {"ours": m[OURS], "baseline": m[BASELINE], "minimal": m[MINIMAL],
+            "ratio": m[OURS] / m[BASELINE], "minimal_ratio": m[OURS] / m[MINIMAL]}
+
+
+def _rounds(rounds, measure, label):
+    """Each crate measured `rounds` times, the order rotating each round so
+    that none is always first after another."""
+    times = {package: [] for package in CRATES}
+    for r in range(rounds):
+        order = CRATES[r % len(CRATES):] + CRATES[:r % len(CRATES)]
+        for package in order:
+            times[package].append(measure(package))
+        log("%s: round %d: %s" % (label, r + 1, ", ".join(
+            "%s %.2f s" % (package, times[package][-1]) for package in CRATES)))
+    return _ratios(times)
+
+
 def bench_crates(jobs_list, rounds=3):
-    ours, baseline = prepare()
-    # Fills the baseline's lock file and the OS caches; not counted.
-    clean_build(baseline, max(jobs_list))
-    clean_build(ours, max(jobs_list))
+    crates = prepare()
+    check = check_baseline(crates)
+    # Fills the lock files and the OS caches; not counted.
+    for package in CRATES:
+        clean_build(crates[package], max(jobs_list))
     results = []
     for jobs in jobs_list:
-        times = {ours: [], baseline: []}
-        for r in range(rounds):
-            order = (ours, baseline) if r % 2 == 0 else (baseline, ours)
-            for crate in order:
-                times[crate].append(clean_build(crate, jobs))
-            log("build -j%d: round %d: io-forward %.2f s, baseline %.2f s"
-                % (jobs, r + 1, times[ours][-1], times[baseline][-1]))
-        o, b = median(times[ours]), median(times[baseline])
-        results.append({"jobs": jobs, "ours": o, "baseline": b, "ratio": o / b})
-    return results
+        r = _rounds(rounds, lambda package: clean_build(crates[package], jobs),
+                    "build -j%d" % jobs)
+        r["jobs"] = jobs
+        results.append(r)
+    return results, check
 
 
 # --- A graph that already builds syn ------------------------------------------
@@ -82,6 +179,7 @@ publish = false
 [dependencies]
 io-forward = { path = "../io-forward" }
 baseline-derive = { path = "../baseline" }
+baseline-minimal-derive = { path = "../baseline-minimal" }
 syn = { version = "1", features = ["full"] }
 quote = "1"
 proc-macro2 = "1"
@@ -92,30 +190,25 @@ proc-macro2 = "1"
 
 def warm_build(graph, package, jobs):
     """`cargo clean -p` of one derive crate in a graph whose other crates are
-    built, then its build alone: what adding or updating the derive costs in
-    a project that already builds syn, quote and proc-macro2."""
+    built, then a build of the whole graph, which rebuilds that derive as a
+    host dependency and the graph's own (empty) library over it: what adding
+    or updating the derive costs in a project that already builds syn, quote
+    and proc-macro2."""
     env = {"CARGO_INCREMENTAL": "0"}
     run(["cargo", "clean", "--offline", "--quiet", "-p", package], cwd=graph, env=env)
-    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs), "-p", package],
-                 cwd=graph, env=env)
+    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=graph, env=env)
 
 
 def bench_warm(jobs, rounds=3):
-    ours, baseline = prepare()
+    prepare()
     graph = OUT / "build" / "warm-graph"
     write(graph / "Cargo.toml", WARM_MANIFEST)
     write(graph / "src" / "lib.rs", "")
     write(graph / ".cargo" / "config.toml", CONFIG)
     run(["cargo", "build", "--offline", "--quiet"], cwd=graph, env={"CARGO_INCREMENTAL": "0"})
-    times = {"io-forward": [], "baseline-derive": []}
-    for r in range(rounds):
-        order = list(times) if r % 2 == 0 else list(reversed(list(times)))
-        for package in order:
-            times[package].append(warm_build(graph, package, jobs))
-        log("warm graph -j%d: round %d: io-forward %.2f s, baseline %.2f s"
-            % (jobs, r + 1, times["io-forward"][-1], times["baseline-derive"][-1]))
-    o, b = median(times["io-forward"]), median(times["baseline-derive"])
-    return {"jobs": jobs, "ours": o, "baseline": b, "ratio": o / b}
+    r = _rounds(rounds, lambda package: warm_build(graph, package, jobs), "warm graph -j%d" % jobs)
+    r["jobs"] = jobs
+    return r
 
 
 # --- The engine alone, compiled in several ways --------------------------------
