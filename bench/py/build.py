@@ -68,6 +68,12 @@ def prepare():
 
 # --- The baseline writes what io-forward writes --------------------------------
 
+# What the check depends on beside syn, quote and proc-macro2, and the Debian
+# package that holds each.
+CHECK_SOURCES = (("tokio", "librust-tokio-dev"), ("futures", "librust-futures-dev"),
+                 ("futures-io", "librust-futures-io-dev"),
+                 ("pin-project-lite", "librust-pin-project-lite-dev"))
+
 def _module(expanded, name):
     """The text of `mod name { … }` in rustc's expanded output, without its
     first line: the pretty printer closes a top-level module with a `}` alone
@@ -101,6 +107,10 @@ def check_baseline(crates):
     crates, and must run (real I/O through each) and expand to the same code
     in both of its modules. Returns the impls compared and their methods."""
     check = crates[OURS].parent / "check"
+    for crate, package in CHECK_SOURCES:
+        if not list(Path(REGISTRY).glob(crate + "-[0-9]*")):
+            raise SystemExit("baseline check: Debian's %s sources are missing from %s: "
+                             "apt-get install %s" % (crate, REGISTRY, package))
     env = {"CARGO_INCREMENTAL": "0"}
     log("baseline check: building and running it")
     run(["cargo", "run", "--offline", "--quiet"], cwd=check, env=env)

@@ -468,7 +468,8 @@ impl Options {
                 meta => {
                     return Err(Error::new_spanned(
                         meta,
-                        "expected `#[io_forward(tokio = \"path\")]` or `#[io_forward(futures_io = \"path\")]`",
+                        "expected `#[io_forward(tokio = \"path\")]` or \
+                         `#[io_forward(futures_io = \"path\")]`",
                     ))
                 }
             };
@@ -628,7 +629,8 @@ fn pin_projection(args: TokenStream2, input: &DeriveInput) -> syn::Result<TokenS
             trait IoForwardPinnedMustNotImplementDrop {}
             #[allow(drop_bounds)]
             impl<T: ::core::ops::Drop> IoForwardPinnedMustNotImplementDrop for T {}
-            impl #impl_generics IoForwardPinnedMustNotImplementDrop for #name #ty_generics #where_own {}
+            impl #impl_generics IoForwardPinnedMustNotImplementDrop
+                for #name #ty_generics #where_own {}
         };
     })
 }

@@ -170,12 +170,15 @@ macro_rules! check {
             G::Borrowed(&mut inner).read_to_string(&mut text)?;
             let mut other: G = Generic::Other(io::Cursor::new(b" other".to_vec()));
             other.read_to_string(&mut text)?;
-            let mut boxed: G = Generic::Boxed(Box::new(Generic::Memory(io::Cursor::new(b" boxed".to_vec()))));
+            let inner = Generic::Memory(io::Cursor::new(b" boxed".to_vec()));
+            let mut boxed: G = Generic::Boxed(Box::new(inner));
             boxed.read_to_string(&mut text)?;
             assert_eq!(text, "borrowed other boxed");
 
-            let path = std::env::temp_dir().join(format!("baseline-check-{}-{}", std::process::id(), tag));
-            let file = std::fs::OpenOptions::new().read(true).write(true).create(true).truncate(true).open(&path)?;
+            let name = format!("baseline-check-{}-{}", std::process::id(), tag);
+            let path = std::env::temp_dir().join(name);
+            let mut options = std::fs::OpenOptions::new();
+            let file = options.read(true).write(true).create(true).truncate(true).open(&path)?;
             let mut storage: Storage<io::Cursor<Vec<u8>>> = Storage::File(file);
             storage.write_all(b"on disk")?;
             storage.seek(SeekFrom::Start(3))?;
@@ -183,7 +186,7 @@ macro_rules! check {
             storage.read_to_string(&mut disk)?;
             std::fs::remove_file(&path)?;
             assert_eq!(disk, "disk");
-            let mut memory: Storage<io::Cursor<Vec<u8>>> = Storage::Other(io::Cursor::new(Vec::new()));
+            let mut memory: Storage<_> = Storage::Other(io::Cursor::new(Vec::new()));
             memory.write_all(b"in memory")?;
             assert_eq!(memory.seek(SeekFrom::Current(-6))?, 3);
             memory.read_to_string(&mut disk)?;
@@ -192,9 +195,10 @@ macro_rules! check {
         }
 
         async fn tokio_io() -> io::Result<()> {
-            let mut s: TokioStream<io::Cursor<Vec<u8>>> = TokioStream::Memory(io::Cursor::new(Vec::new()));
+            type Memory = io::Cursor<Vec<u8>>;
+            let mut s: TokioStream<Memory> = TokioStream::Memory(Memory::new(Vec::new()));
             s.write_all(b"alpha\nbeta").await?;
-            s.write_vectored(&[IoSlice::new(b"\ngamma")]).await?;
+            assert_eq!(s.write_vectored(&[IoSlice::new(b"\ngamma")]).await?, 6);
             s.flush().await?;
             assert!(tokio::io::AsyncWrite::is_write_vectored(&s));
             s.seek(SeekFrom::Start(0)).await?;
@@ -218,22 +222,24 @@ macro_rules! check {
         }
 
         async fn futures_io() -> io::Result<()> {
-            let mut s: FuturesStream<futures::io::Cursor<Vec<u8>>> = FuturesStream::Memory(futures::io::Cursor::new(Vec::new()));
+            type Memory = futures::io::Cursor<Vec<u8>>;
+            let mut s: FuturesStream<Memory> = FuturesStream::Memory(Memory::new(Vec::new()));
             s.write_all(b"left\nright").await?;
-            s.write_vectored(&[IoSlice::new(b"!")]).await?;
+            assert_eq!(s.write_vectored(&[IoSlice::new(b"!")]).await?, 1);
             s.flush().await?;
             s.seek(SeekFrom::Start(0)).await?;
             let mut line = String::new();
             s.read_line(&mut line).await?;
             assert_eq!(line, "left\n");
             let (mut a, mut b) = ([0; 2], [0; 3]);
-            s.read_vectored(&mut [IoSliceMut::new(&mut a), IoSliceMut::new(&mut b)]).await?;
+            let n = s.read_vectored(&mut [IoSliceMut::new(&mut a), IoSliceMut::new(&mut b)]).await?;
+            assert_eq!(n, 5);
             assert_eq!((&a, &b), (b"ri", b"ght"));
             let mut rest = Vec::new();
             s.read_to_end(&mut rest).await?;
             assert_eq!(rest, b"!");
             s.close().await?;
-            let mut other: FuturesStream<_> = FuturesStream::Other(futures::io::Cursor::new(b"other".to_vec()));
+            let mut other: FuturesStream<_> = FuturesStream::Other(Memory::new(b"other".to_vec()));
             let mut text = String::new();
             other.read_to_string(&mut text).await?;
             assert_eq!(text, "other");
@@ -246,7 +252,7 @@ macro_rules! check {
             assert_eq!(tokio_read_all(left).await?, b"not unpin");
             let right: Readers = Either::Right(io::Cursor::new(b"unpin".to_vec()));
             assert_eq!(tokio_read_all(right).await?, b"unpin");
-            let left: Either<NotUnpin<&'static [u8]>, &'static [u8]> = Either::Left(NotUnpin::new(&b"futures"[..]));
+            let left: Either<_, &'static [u8]> = Either::Left(NotUnpin::new(&b"futures"[..]));
             assert_eq!(futures_read_all(left).await?, b"futures");
             // The enum is `Unpin` when every wrapped type is, and then reads
             // and writes in place.
