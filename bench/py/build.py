@@ -74,6 +74,7 @@ CHECK_SOURCES = (("tokio", "librust-tokio-dev"), ("futures", "librust-futures-de
                  ("futures-io", "librust-futures-io-dev"),
                  ("pin-project-lite", "librust-pin-project-lite-dev"))
 
+
 def _module(expanded, name):
     """The text of `mod name { … }` in rustc's expanded output, without its
     first line: the pretty printer closes a top-level module with a `}` alone

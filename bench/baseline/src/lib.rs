@@ -68,7 +68,7 @@ enum Family {
     FuturesIo,
 }
 
-#[derive(Clone, Copy, PartialEq)]
+#[derive(Clone, Copy)]
 enum Receiver {
     Ref,
     Mut,
