@@ -9,9 +9,10 @@ iofwd_test_tools
 
 # What only the benchmarks need: Google Benchmark, Python, perf (instruction
 # counts; without it, or where the kernel does not let it count, the tables
-# give times only), and Debian's syn, quote and proc-macro2 sources for the
-# build-time baseline.
+# give times only), Debian's syn, quote and proc-macro2 sources for the
+# build-time baselines, and pin-project-lite, which the baseline's check
+# needs besides the tokio and futures sources the tests already install.
 iofwd_install_missing bench.sh libbenchmark-dev python3 linux-perf \
-  librust-syn-dev librust-quote-dev librust-proc-macro2-dev
+  librust-syn-dev librust-quote-dev librust-proc-macro2-dev librust-pin-project-lite-dev
 
 exec python3 bench/run.py "$@"
