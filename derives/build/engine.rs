@@ -684,15 +684,16 @@ iofwd_cplusplus __cplusplus
             lines
         }
 
-        /// Links a shared object from the whole archive and the runtime as
-        /// rustc will link the proc macro (with its linker, without the
-        /// user's flags), but with undefined symbols refused, so that a
-        /// library rustc could not load fails here, with a reason, rather
-        /// than as "can't find crate". None on Windows, where linking a DLL
-        /// already refuses them.
+        /// Links a shared object from every object of the library and the
+        /// runtime as rustc will link the proc macro (with its linker,
+        /// without the user's flags), but with undefined symbols refused, so
+        /// that a library rustc could not load fails here, with a reason,
+        /// rather than as "can't find crate". The objects are the archive's
+        /// members, all of them, so the check need not wait for the archive.
+        /// None on Windows, where linking a DLL already refuses them.
         pub fn link_check_command(
             &self,
-            archive: &Path,
+            objects: &[PathBuf],
             runtime: &Runtime,
             output: &Path,
         ) -> Option<Vec<OsString>> {
@@ -704,17 +705,14 @@ iofwd_cplusplus __cplusplus
             command.push("-shared".into());
             command.push("-o".into());
             command.push(output.into());
-            if self.platform.apple {
-                let mut load = OsString::from("-Wl,-force_load,");
-                load.push(archive);
-                command.push(load);
-                command.push("-Wl,-undefined,error".into());
-            } else {
-                command.push("-Wl,--whole-archive".into());
-                command.push(archive.into());
-                command.push("-Wl,--no-whole-archive".into());
-                command.push("-Wl,-z,defs".into());
+            for object in objects {
+                command.push(object.into());
             }
+            command.push(if self.platform.apple {
+                "-Wl,-undefined,error".into()
+            } else {
+                "-Wl,-z,defs".into()
+            });
             if let Some(lib) = &runtime.lib {
                 // `static=stdc++` or `dylib=c++` name the same library.
                 let name = lib.rsplit('=').next().unwrap_or(lib);
@@ -783,16 +781,9 @@ iofwd_cplusplus __cplusplus
 
         // The probe is a process the build waits for: it runs while the
         // sources are found and weighed.
-        let probing = Command::new(&probe_command[0])
-            .args(&probe_command[1..])
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped())
-            .spawn();
+        let probing = spawn(&probe_command);
         let found = find_sources(lib, &obj_dir, extension);
-        let probed = match probing {
-            Ok(child) => child.wait_with_output(),
-            Err(e) => Err(e),
-        };
+        let probed = finish(probing);
         let probe = check_probe(&chain, probed)?;
         let jobs = found?;
 
@@ -818,8 +809,20 @@ iofwd_cplusplus __cplusplus
         for unit in &units {
             objects.push(unit.object.clone());
         }
+        // The archiver and the link check, which reads the same objects, run
+        // side by side; the archiver's failure is told first.
+        let archiving = spawn(&chain.archive_command(&archive, &objects));
+        let runtime = chain.runtime(&probe);
+        let check_output = out_dir.join(format!("{}-link-check.so", lib.name));
+        let checking = match chain.link_check_command(&objects, &runtime, &check_output) {
+            Some(command) => Some(spawn(&command)),
+            None => None,
+        };
+        let archived = finish(archiving);
+        let checked = checking.map(finish);
+        let _ = fs::remove_file(&check_output);
         let ar = joined(&chain.ar.words);
-        match output(&chain.archive_command(&archive, &objects)) {
+        match archived {
             Ok(out) if out.status.success() => {}
             Ok(out) => {
                 return Err(format!(
@@ -836,31 +839,24 @@ iofwd_cplusplus __cplusplus
                 ))
             }
         }
-
-        let runtime = chain.runtime(&probe);
-        let check_output = out_dir.join(format!("{}-link-check.so", lib.name));
-        if let Some(command) = chain.link_check_command(&archive, &runtime, &check_output) {
-            let result = output(&command);
-            let _ = fs::remove_file(&check_output);
-            // Only what rustc's own link would also meet counts: undefined
-            // symbols or a missing library. A linker that cannot be started,
-            // or takes other flags than a C compiler's, leaves the verdict to
-            // rustc, whose link errors name it.
-            if let Ok(out) = result {
-                let said = diagnostics(&out, None);
-                let refused = has(
-                    &said,
-                    &[
-                        "undefined",
-                        "Undefined",
-                        "cannot find -l",
-                        "library not found",
-                        "unable to find library",
-                    ],
-                );
-                if !out.status.success() && refused {
-                    return Err(link_check_message(&chain, &probe, &runtime, &said));
-                }
+        // Only what rustc's own link would also meet counts: undefined
+        // symbols or a missing library. A linker that cannot be started, or
+        // takes other flags than a C compiler's, leaves the verdict to rustc,
+        // whose link errors name it.
+        if let Some(Ok(out)) = checked {
+            let said = diagnostics(&out, None);
+            let refused = has(
+                &said,
+                &[
+                    "undefined",
+                    "Undefined",
+                    "cannot find -l",
+                    "library not found",
+                    "unable to find library",
+                ],
+            );
+            if !out.status.success() && refused {
+                return Err(link_check_message(&chain, &probe, &runtime, &said));
             }
         }
 
@@ -876,8 +872,19 @@ iofwd_cplusplus __cplusplus
         Ok(lines)
     }
 
-    fn output(command: &[OsString]) -> std::io::Result<Output> {
-        Command::new(&command[0]).args(&command[1..]).output()
+    /// Starts a tool with what it says captured; every process of the build
+    /// is started here and waited for by `finish`.
+    fn spawn(command: &[OsString]) -> std::io::Result<Child> {
+        Command::new(&command[0])
+            .args(&command[1..])
+            .stdin(Stdio::null())
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped())
+            .spawn()
+    }
+
+    fn finish(started: std::io::Result<Child>) -> std::io::Result<Output> {
+        started?.wait_with_output()
     }
 
     fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
@@ -960,21 +967,27 @@ iofwd_cplusplus __cplusplus
         Ok(probe)
     }
 
-    /// Whether `text` holds one of `words`, byte by byte: the texts are a
-    /// few hundred bytes.
+    /// Whether `text` holds one of `words`.
     fn has(text: &str, words: &[&str]) -> bool {
-        let text = text.as_bytes();
         for word in words {
-            let word = word.as_bytes();
-            let mut at = 0;
-            while at + word.len() <= text.len() {
-                if &text[at..at + word.len()] == word {
-                    return true;
-                }
-                at += 1;
+            if find(text.as_bytes(), word.as_bytes()).is_some() {
+                return true;
             }
         }
         false
+    }
+
+    /// Where `word` first starts in `text`, byte by byte: the texts are a
+    /// few kilobytes at most.
+    fn find(text: &[u8], word: &[u8]) -> Option<usize> {
+        let mut at = 0;
+        while at + word.len() <= text.len() {
+            if &text[at..at + word.len()] == word {
+                return Some(at);
+            }
+            at += 1;
+        }
+        None
     }
 
     /// `text` with every `from` made `to`.
@@ -1150,10 +1163,18 @@ iofwd_cplusplus __cplusplus
 
     /// How much a source costs to compile, roughly: its number of `(`, which
     /// counts calls and declarations but not the rows of a data table, which
-    /// are large and cheap to compile.
+    /// are large and cheap to compile. A source whose cost no count of its
+    /// text can see (tables made by constant evaluation) states it instead,
+    /// in `(` of plain code, on a line `// unity weight: <n>`.
     fn weight(source: &Path) -> u64 {
+        let text = fs::read(source).unwrap_or_default();
+        let marker = b"// unity weight: ";
+        if let Some(at) = find(&text, marker) {
+            let rest = String::from_utf8_lossy(&text[at + marker.len()..]);
+            return leading_number(&rest) as u64;
+        }
         let mut count = 0;
-        for byte in fs::read(source).unwrap_or_default() {
+        for byte in text {
             count += (byte == b'(') as u64;
         }
         count
@@ -1284,14 +1305,7 @@ iofwd_cplusplus __cplusplus
                 return Err(format!("cannot create {}: {}", dir.display(), e));
             }
         }
-        let command = chain.compile_command(args, &unit.source, &unit.object);
-        let started = Command::new(&command[0])
-            .args(&command[1..])
-            .stdin(Stdio::null())
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped())
-            .spawn();
-        match started {
+        match spawn(&chain.compile_command(args, &unit.source, &unit.object)) {
             Ok(child) => Ok(child),
             Err(e) => Err(chain.cannot_run_cxx(e)),
         }

@@ -488,9 +488,8 @@ fn commands_speak_each_platforms_syntax() {
     }
     // The link check on Linux, gnu or musl, with libstdc++.
     const LINUX_CHECK: &[&str] = &[
-        "-Wl,--whole-archive",
-        "ARCHIVE",
-        "-Wl,--no-whole-archive",
+        "a.o",
+        "b.o",
         "-Wl,-z,defs",
         "-lstdc++",
         "-lpthread",
@@ -528,7 +527,7 @@ fn commands_speak_each_platforms_syntax() {
             never: &["-Wl,-z,defs"],
             archive: "libengine.a",
             object: "o",
-            check: &["-Wl,-force_load,ARCHIVE", "-Wl,-undefined,error", "-lc++"],
+            check: &["a.o", "b.o", "-Wl,-undefined,error", "-lc++"],
             link: "c++",
         },
         Platform {
@@ -539,15 +538,7 @@ fn commands_speak_each_platforms_syntax() {
             never: &["-ldl"],
             archive: "libengine.a",
             object: "o",
-            check: &[
-                "-Wl,--whole-archive",
-                "ARCHIVE",
-                "-Wl,--no-whole-archive",
-                "-Wl,-z,defs",
-                "-lc++",
-                "-lpthread",
-                "-lm",
-            ],
+            check: &["a.o", "b.o", "-Wl,-z,defs", "-lc++", "-lpthread", "-lm"],
             link: "c++",
         },
         Platform {
@@ -650,10 +641,8 @@ fn commands_speak_each_platforms_syntax() {
 
         let archive_name = chain.archive_name("engine");
         assert_eq!(archive_name, p.archive, "{}", p.target);
-        let archive = strings(&chain.archive_command(
-            Path::new(&archive_name),
-            &[PathBuf::from("a.o"), PathBuf::from("b.o")],
-        ));
+        let objects = [PathBuf::from("a.o"), PathBuf::from("b.o")];
+        let archive = strings(&chain.archive_command(Path::new(&archive_name), &objects));
         let expected_archive: Vec<String> = if chain.ar_syntax == Syntax::Msvc {
             vec![
                 "lib.exe".into(),
@@ -673,7 +662,7 @@ fn commands_speak_each_platforms_syntax() {
         };
         assert_eq!(archive, expected_archive, "{}", p.target);
 
-        let check = chain.link_check_command(Path::new("ARCHIVE"), &runtime, Path::new("check.so"));
+        let check = chain.link_check_command(&objects, &runtime, Path::new("check.so"));
         match check {
             None => assert!(p.check.is_empty(), "{}: no link check", p.target),
             Some(check) => {
@@ -711,7 +700,7 @@ fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
     let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
     let check = strings(
         &chain
-            .link_check_command(Path::new("a"), &runtime, Path::new("o"))
+            .link_check_command(&[PathBuf::from("a.o")], &runtime, Path::new("o"))
             .unwrap(),
     );
     assert_eq!(&check[..3], ["/opt/bin/my-cc", "-m32", "-shared"]);
@@ -720,7 +709,7 @@ fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
     let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
     let check = strings(
         &chain
-            .link_check_command(Path::new("a"), &runtime, Path::new("o"))
+            .link_check_command(&[PathBuf::from("a.o")], &runtime, Path::new("o"))
             .unwrap(),
     );
     assert!(check.contains(&"-lstdc++".to_string()), "{:?}", check);
@@ -829,35 +818,41 @@ fn probe_answers_name_the_family_library_and_level() {
 }
 
 /// Each family's flags for every `OPT_LEVEL` cargo gives: in the family's
-/// syntax, with one optimisation, first. The engine runs in every `cargo
-/// check`, so a debug build, or 1 or 2, gets the family's own choice, one for
-/// all three and never none; a user's 3, `s` or `z` is followed, 3 as the
-/// family's fastest, `s` and `z` as a size optimisation.
+/// syntax, with one optimisation, first, and the GNU-style families' warnings.
+/// The engine runs in every `cargo check`, so a debug build, or 1 or 2, gets
+/// the family's own choice (GCC's `-Og`, Clang's `-Oz`, MSVC's `/O1`); a
+/// user's 3, `s` or `z` is followed as the family's fastest or its size
+/// optimisation, GCC having no `-Oz` before version 12.
 #[test]
 fn each_family_optimises_as_chosen_and_as_asked() {
-    // (family, its flags' lead, its fastest level, its size levels)
-    let families: &[(Family, char, &str, &[&str])] = &[
-        (Family::Gcc, '-', "-O3", &["-Os"]),
-        (Family::Clang, '-', "-O3", &["-Os", "-Oz"]),
-        (Family::AppleClang, '-', "-O3", &["-Os", "-Oz"]),
-        (Family::Msvc, '/', "/O2", &["/O1"]),
-        (Family::ClangCl, '/', "/O2", &["/O1"]),
+    const LEVELS: [&str; 6] = ["0", "1", "2", "3", "s", "z"];
+    // (family, its optimisation for each of LEVELS)
+    let table: &[(Family, [&str; 6])] = &[
+        (Family::Gcc, ["-Og", "-Og", "-Og", "-O3", "-Os", "-Os"]),
+        (Family::Clang, ["-Oz", "-Oz", "-Oz", "-O3", "-Os", "-Oz"]),
+        (
+            Family::AppleClang,
+            ["-Oz", "-Oz", "-Oz", "-O3", "-Os", "-Oz"],
+        ),
+        (Family::Msvc, ["/O1", "/O1", "/O1", "/O2", "/O1", "/O1"]),
+        (Family::ClangCl, ["/O1", "/O1", "/O1", "/O2", "/O1", "/O1"]),
     ];
-    for &(family, lead, fastest, size) in families {
-        let own = engine_build::profile(family, "0")[0];
-        for level in ["0", "1", "2", "3", "s", "z"] {
+    for &(family, opts) in table {
+        for (level, opt) in LEVELS.iter().zip(opts) {
             let flags = engine_build::profile(family, level);
             let what = format!("{:?} at opt-level {}: {:?}", family, level, flags);
+            assert_eq!(flags.first(), Some(&opt), "{}", what);
+            // Every flag in the syntax of the optimisation's.
+            let lead = &opt[..1];
             for flag in flags {
                 assert!(flag.starts_with(lead), "{}", what);
             }
-            let opts = flags.iter().filter(|f| f[1..].starts_with('O')).count();
-            assert_eq!(opts, 1, "{}", what);
-            let opt = flags[0];
-            match level {
-                "3" => assert_eq!(opt, fastest, "{}", what),
-                "s" | "z" => assert!(size.contains(&opt), "{}", what),
-                _ => assert!(opt == own && opt[2..] != *"0" && opt != "/Od", "{}", what),
+            let count = flags.iter().filter(|f| f[1..].starts_with('O')).count();
+            assert_eq!(count, 1, "{}", what);
+            if lead == "-" {
+                for warning in ["-Wall", "-Wextra"] {
+                    assert!(flags.contains(&warning), "{}", what);
+                }
             }
         }
     }

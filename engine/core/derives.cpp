@@ -1,5 +1,12 @@
 // The rows of io_forward/derives.def, with each trait's tables made at
 // compile time from its text, and iofwd_derive, which runs a row.
+//
+// unity weight: 450
+// Making the tables costs about as much to compile as 450 `(` of the other
+// sources' code with g++ -Og (a quarter of the core; more with Clang, whose
+// constant evaluator is slower), which no count of this file's text sees: the
+// build script shares the sources out into units by this figure
+// (derives/build/engine.rs, `weight`). Each derive more adds about a twelfth.
 #include "derives.h"
 
 #include "async_traits.h"
