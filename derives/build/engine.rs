@@ -187,9 +187,9 @@ pub mod engine_build {
     pub fn var_names(var: &str, target: &str, host: &str) -> Vec<String> {
         let kind = if target == host { "HOST_" } else { "TARGET_" };
         vec![
-            format!("{}_{}", var, target),
-            format!("{}_{}", var, replaced(target, '-', '_')),
-            format!("{}{}", kind, var),
+            cat(&[var, "_", target]),
+            cat(&[var, "_", &replaced(target, '-', '_')]),
+            cat(&[kind, var]),
             var.to_string(),
         ]
     }
@@ -229,14 +229,11 @@ pub mod engine_build {
             None => (default, None),
         };
         let value = value.trim();
-        let mut words = Vec::new();
-        if Path::new(value).is_file() {
-            words.push(value.to_string());
+        let words = if Path::new(value).is_file() {
+            vec![value.to_string()]
         } else {
-            for word in value.split_whitespace() {
-                words.push(word.to_string());
-            }
-        }
+            words(value)
+        };
         Tool { words, from }
     }
 
@@ -246,11 +243,7 @@ pub mod engine_build {
     /// wrapper may stand first.
     fn syntax_of(words: &[String], msvc_name: &str, llvm_prefix: &str, msvc_flag: &str) -> Syntax {
         for word in words {
-            let name = match word.rfind(['/', '\\']) {
-                Some(at) => &word[at + 1..],
-                None => word,
-            };
-            let name = name.to_ascii_lowercase();
+            let name = after_last(word, b"/\\").to_ascii_lowercase();
             let stem = name.strip_suffix(".exe").unwrap_or(&name);
             if stem == msvc_name || stem.starts_with(llvm_prefix) || word == msvc_flag {
                 return Syntax::Msvc;
@@ -264,11 +257,11 @@ pub mod engine_build {
     pub fn select(target: &str, host: &str, lookup: Lookup) -> Toolchain {
         let platform = platform(target);
         let mut env_vars = Vec::new();
-        let arch = target.split('-').next().unwrap_or("");
+        let arch = before(target, b'-');
         // A MinGW compiler of another machine carries the target in its name;
         // on Windows itself it is plain `g++`.
         let mingw_prefix = if platform.windows && !platform.msvc && target != host {
-            format!("{}-w64-mingw32-", arch)
+            cat(&[arch, "-w64-mingw32-"])
         } else {
             String::new()
         };
@@ -277,27 +270,23 @@ pub mod engine_build {
         let default = if platform.msvc {
             "cl.exe".to_string()
         } else if platform.windows {
-            format!("{}g++", mingw_prefix)
+            cat(&[&mingw_prefix, "g++"])
         } else {
             "c++".to_string()
         };
         let cxx = tool(found, default);
 
-        let mut cxxflags = Vec::new();
-        let mut cxxflags_from = None;
-        if let Some((value, name)) = first_set(lookup, "CXXFLAGS", target, host, false, &mut env_vars)
-        {
-            for flag in value.split_whitespace() {
-                cxxflags.push(flag.to_string());
-            }
-            cxxflags_from = Some(name);
-        }
+        let (cxxflags, cxxflags_from) =
+            match first_set(lookup, "CXXFLAGS", target, host, false, &mut env_vars) {
+                Some((value, name)) => (words(&value), Some(name)),
+                None => (Vec::new(), None),
+            };
 
         let found = first_set(lookup, "AR", target, host, true, &mut env_vars);
         let default = if platform.msvc {
             "lib.exe".to_string()
         } else {
-            format!("{}ar", mingw_prefix)
+            cat(&[&mingw_prefix, "ar"])
         };
         let ar = tool(found, default);
 
@@ -311,12 +300,11 @@ pub mod engine_build {
             Some(linker) if !linker.trim().is_empty() => linker,
             _ => "cc".to_string(),
         };
-        let mut crt_static = false;
-        if let Some(features) = lookup("CARGO_CFG_TARGET_FEATURE") {
-            for feature in features.split(',') {
-                crt_static |= feature == "crt-static";
-            }
-        }
+        // One of the comma-separated features.
+        let crt_static = match lookup("CARGO_CFG_TARGET_FEATURE") {
+            Some(features) => has(&cat(&[",", &features, ","]), &[",crt-static,"]),
+            None => false,
+        };
         // `cl`, `clang-cl` (also versioned, `clang-cl-14`) and any driver in
         // `--driver-mode=cl` speak MSVC's flags; `lib` and `llvm-lib` its
         // archiver's.
@@ -396,8 +384,9 @@ iofwd_cplusplus __cplusplus
             version: String::new(),
         };
         for line in text.lines() {
-            let (key, value) = match line.trim().split_once(' ') {
-                Some((key, value)) => (key, value.trim().trim_matches('"')),
+            let line = line.trim();
+            let (key, value) = match find(line.as_bytes(), b" ") {
+                Some(at) => (&line[..at], unquoted(line[at + 1..].trim())),
                 None => continue,
             };
             match key {
@@ -506,7 +495,7 @@ iofwd_cplusplus __cplusplus
         /// The flags that name the target's architecture to a GNU-style
         /// compiler or linker.
         fn push_arch(&self, command: &mut Vec<OsString>) {
-            let arch = self.target.split('-').next().unwrap_or("");
+            let arch = before(&self.target, b'-');
             if self.platform.apple {
                 // Under Rosetta, Apple's compiler would otherwise build for
                 // whichever architecture it happens to run as.
@@ -565,8 +554,8 @@ iofwd_cplusplus __cplusplus
             if msvc {
                 // The C runtime as Rust's MSVC targets link it.
                 let crt = if self.crt_static { "/MT" } else { "/MD" };
-                for flag in ["/nologo", "/std:c++17", "/EHsc", "/utf-8", crt] {
-                    command.push(flag.into());
+                for flag in &["/nologo", "/std:c++17", "/EHsc", "/utf-8", crt] {
+                    command.push((*flag).into());
                 }
             } else {
                 self.push_arch(&mut command);
@@ -600,7 +589,10 @@ iofwd_cplusplus __cplusplus
             source: &Path,
             object: &Path,
         ) -> Vec<OsString> {
-            let mut command = args.to_vec();
+            let mut command = Vec::new();
+            for arg in args {
+                command.push(arg.clone());
+            }
             let mut out = OsString::new();
             if self.syntax == Syntax::Msvc {
                 command.push("/c".into());
@@ -627,9 +619,9 @@ iofwd_cplusplus __cplusplus
         /// The archive's file name, where rustc looks for `static=<name>`.
         pub fn archive_name(&self, name: &str) -> String {
             if self.platform.msvc {
-                format!("{}.lib", name)
+                cat(&[name, ".lib"])
             } else {
-                format!("lib{}.a", name)
+                cat(&["lib", name, ".a"])
             }
         }
 
@@ -659,7 +651,7 @@ iofwd_cplusplus __cplusplus
                 (_, _, Some(lib)) => (lib.to_string(), "the compiler's headers".to_string()),
                 _ => (
                     self.platform.default_stdlib.unwrap_or("").to_string(),
-                    format!("the default for {}", self.target),
+                    cat(&["the default for ", &self.target]),
                 ),
             };
             let lib = if lib.is_empty() {
@@ -674,12 +666,14 @@ iofwd_cplusplus __cplusplus
 
         /// What cargo is told to link, given the archive's directory.
         pub fn link_lines(&self, name: &str, out_dir: &Path, runtime: &Runtime) -> Vec<String> {
-            let mut lines = vec![
-                format!("cargo:rustc-link-search=native={}", out_dir.display()),
-                format!("cargo:rustc-link-lib=static={}", name),
-            ];
+            let mut lines = Vec::new();
+            lines.push(cat(&[
+                "cargo:rustc-link-search=native=",
+                &out_dir.to_string_lossy(),
+            ]));
+            lines.push(cat(&["cargo:rustc-link-lib=static=", name]));
             if let Some(lib) = &runtime.lib {
-                lines.push(format!("cargo:rustc-link-lib={}", lib));
+                lines.push(cat(&["cargo:rustc-link-lib=", lib]));
             }
             lines
         }
@@ -700,7 +694,8 @@ iofwd_cplusplus __cplusplus
             if self.platform.windows {
                 return None;
             }
-            let mut command = vec![OsString::from(&self.linker)];
+            let mut command = Vec::new();
+            command.push(OsString::from(&self.linker));
             self.push_arch(&mut command);
             command.push("-shared".into());
             command.push("-o".into());
@@ -715,8 +710,7 @@ iofwd_cplusplus __cplusplus
             });
             if let Some(lib) = &runtime.lib {
                 // `static=stdc++` or `dylib=c++` name the same library.
-                let name = lib.rsplit('=').next().unwrap_or(lib);
-                command.push(format!("-l{}", name).into());
+                command.push(cat(&["-l", after_last(lib, b"=")]).into());
             }
             for lib in self.platform.system_libs {
                 command.push(lib.into());
@@ -726,27 +720,24 @@ iofwd_cplusplus __cplusplus
 
         /// `CXX` as a message says it: its value and where it came from.
         fn cxx_said(&self) -> String {
+            let program = joined(&self.cxx.words);
             match &self.cxx.from {
-                Some(var) => format!("`{}` (from {})", joined(&self.cxx.words), var),
-                None => format!(
-                    "`{}` (the default; CXX is not set)",
-                    joined(&self.cxx.words)
-                ),
+                Some(var) => cat(&["`", &program, "` (from ", var, ")"]),
+                None => cat(&["`", &program, "` (the default; CXX is not set)"]),
             }
         }
 
         fn cxxflags_said(&self) -> String {
             match &self.cxxflags_from {
-                Some(var) => format!(" with {}=\"{}\"", var, joined(&self.cxxflags)),
+                Some(var) => cat(&[" with ", var, "=\"", &joined(&self.cxxflags), "\""]),
                 None => String::new(),
             }
         }
 
         fn cannot_run_cxx(&self, e: std::io::Error) -> String {
-            format!(
-                "io-forward: cannot run the C++ compiler {}: {}",
-                self.cxx_said(),
-                e
+            io_failure(
+                &cat(&["io-forward: cannot run the C++ compiler ", &self.cxx_said()]),
+                &e,
             )
         }
     }
@@ -756,7 +747,7 @@ iofwd_cplusplus __cplusplus
     struct Job {
         source: PathBuf,
         object: PathBuf,
-        weight: u64,
+        weight: usize,
     }
 
     /// Builds the library; the lines for cargo on success, else a message.
@@ -766,15 +757,15 @@ iofwd_cplusplus __cplusplus
             (None, _) => return Err("TARGET is not set; run by cargo".to_string()),
             _ => return Err("OUT_DIR is not set; run by cargo".to_string()),
         };
-        let host = lookup("HOST").unwrap_or_default();
-        let host = if host.is_empty() { &target } else { &host };
-        let chain = select(&target, host, lookup);
+        let host = match lookup("HOST") {
+            Some(host) if !host.is_empty() => host,
+            _ => target.clone(),
+        };
+        let chain = select(&target, &host, lookup);
         let extension = chain.object_extension();
 
-        let obj_dir = out_dir.join(format!("{}-obj", lib.name));
-        if let Err(e) = fs::create_dir_all(&obj_dir) {
-            return Err(format!("cannot create {}: {}", obj_dir.display(), e));
-        }
+        let obj_dir = out_dir.join(cat(&[lib.name, "-obj"]));
+        create_dir(&obj_dir)?;
         let probe_file = out_dir.join("iofwd-probe.cpp");
         write_if_changed(&probe_file, PROBE)?;
         let probe_command = chain.probe_command(&probe_file);
@@ -813,30 +804,31 @@ iofwd_cplusplus __cplusplus
         // side by side; the archiver's failure is told first.
         let archiving = spawn(&chain.archive_command(&archive, &objects));
         let runtime = chain.runtime(&probe);
-        let check_output = out_dir.join(format!("{}-link-check.so", lib.name));
-        let checking = match chain.link_check_command(&objects, &runtime, &check_output) {
-            Some(command) => Some(spawn(&command)),
-            None => None,
-        };
+        let check_output = out_dir.join(cat(&[lib.name, "-link-check.so"]));
+        let mut checking = None;
+        if let Some(command) = chain.link_check_command(&objects, &runtime, &check_output) {
+            checking = Some(spawn(&command));
+        }
         let archived = finish(archiving);
-        let checked = checking.map(finish);
+        let mut checked = None;
+        if let Some(started) = checking {
+            checked = Some(finish(started));
+        }
         let _ = fs::remove_file(&check_output);
         let ar = joined(&chain.ar.words);
         match archived {
             Ok(out) if out.status.success() => {}
             Ok(out) => {
-                return Err(format!(
-                    "io-forward: the archiver `{}` failed ({}):\n{}\nSet AR to an archiver for these objects.",
-                    ar,
-                    out.status,
-                    first_lines(&diagnostics(&out, None), 20)
-                ))
+                let head = cat(&["io-forward: the archiver `", &ar, "`"]);
+                let mut message = failure(&head, &out, &diagnostics(&out, None));
+                message.push_str("\nSet AR to an archiver for these objects.");
+                return Err(message);
             }
             Err(e) => {
-                return Err(format!(
-                    "io-forward: cannot run the archiver `{}`: {}\nInstall it (it comes with the compiler's binutils, Xcode's command line tools or Visual Studio's C++ tools) or name one in AR.",
-                    ar, e
-                ))
+                let head = cat(&["io-forward: cannot run the archiver `", &ar, "`"]);
+                let mut message = io_failure(&head, &e);
+                message.push_str("\nInstall it (it comes with the compiler's binutils, Xcode's command line tools or Visual Studio's C++ tools) or name one in AR.");
+                return Err(message);
             }
         }
         // Only what rustc's own link would also meet counts: undefined
@@ -861,14 +853,16 @@ iofwd_cplusplus __cplusplus
         }
 
         for var in &chain.env_vars {
-            lines.push(format!("cargo:rerun-if-env-changed={}", var));
+            lines.push(cat(&["cargo:rerun-if-env-changed=", var]));
         }
-        for dirs in [lib.sources, lib.include_dirs] {
-            for dir in dirs {
-                lines.push(format!("cargo:rerun-if-changed={}", dir.display()));
+        for dirs in &[lib.sources, lib.include_dirs] {
+            for dir in dirs.iter() {
+                lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
             }
         }
-        lines.extend(chain.link_lines(lib.name, &out_dir, &runtime));
+        for line in chain.link_lines(lib.name, &out_dir, &runtime) {
+            lines.push(line);
+        }
         Ok(lines)
     }
 
@@ -887,15 +881,24 @@ iofwd_cplusplus __cplusplus
         started?.wait_with_output()
     }
 
+    fn create_dir(dir: &Path) -> Result<(), String> {
+        match fs::create_dir_all(dir) {
+            Ok(()) => Ok(()),
+            Err(e) => Err(io_failure(&cat(&["cannot create ", &dir.to_string_lossy()]), &e)),
+        }
+    }
+
     fn write_if_changed(path: &Path, text: &str) -> Result<(), String> {
         // Rewritten only when it changes, so that its timestamp does not make
         // anything look newer than it is.
-        if fs::read_to_string(path).ok().as_deref() == Some(text) {
-            return Ok(());
+        if let Ok(old) = fs::read_to_string(path) {
+            if old == text {
+                return Ok(());
+            }
         }
         match fs::write(path, text) {
             Ok(()) => Ok(()),
-            Err(e) => Err(format!("cannot write {}: {}", path.display(), e)),
+            Err(e) => Err(io_failure(&cat(&["cannot write ", &path.to_string_lossy()]), &e)),
         }
     }
 
@@ -999,6 +1002,66 @@ iofwd_cplusplus __cplusplus
         out
     }
 
+    /// `parts` one after the other.
+    fn cat(parts: &[&str]) -> String {
+        let mut text = String::new();
+        for part in parts {
+            text.push_str(part);
+        }
+        text
+    }
+
+    /// `text`'s words, split at white space as `str::split_whitespace` does.
+    fn words(text: &str) -> Vec<String> {
+        let mut words = Vec::new();
+        let mut word = String::new();
+        for c in text.chars() {
+            if !c.is_whitespace() {
+                word.push(c);
+            } else if !word.is_empty() {
+                words.push(word);
+                word = String::new();
+            }
+        }
+        if !word.is_empty() {
+            words.push(word);
+        }
+        words
+    }
+
+    /// `text` up to the first `sep`, all of it when there is none.
+    fn before(text: &str, sep: u8) -> &str {
+        match find(text.as_bytes(), &[sep]) {
+            Some(at) => &text[..at],
+            None => text,
+        }
+    }
+
+    /// `text` after the last of any of `seps` (ASCII), all of it when there
+    /// is none.
+    fn after_last<'a>(text: &'a str, seps: &[u8]) -> &'a str {
+        let bytes = text.as_bytes();
+        let mut start = bytes.len();
+        while start > 0 && !seps.contains(&bytes[start - 1]) {
+            start -= 1;
+        }
+        &text[start..]
+    }
+
+    /// `text` without the quotes around it: every leading and trailing `"`.
+    fn unquoted(text: &str) -> &str {
+        let bytes = text.as_bytes();
+        let mut start = 0;
+        let mut end = bytes.len();
+        while start < end && bytes[start] == b'"' {
+            start += 1;
+        }
+        while end > start && bytes[end - 1] == b'"' {
+            end -= 1;
+        }
+        &text[start..end]
+    }
+
     /// The number that `text` starts with, 0 when none.
     fn leading_number(text: &str) -> usize {
         let mut n: usize = 0;
@@ -1017,8 +1080,11 @@ iofwd_cplusplus __cplusplus
         runtime: &Runtime,
         said: &str,
     ) -> String {
-        let lib = runtime.lib.as_deref().unwrap_or("none");
-        let head = format!(
+        let lib = match &runtime.lib {
+            Some(lib) => lib.as_str(),
+            None => "none",
+        };
+        let mut message = format!(
             "io-forward: the engine compiled, but rustc could not load the proc macro built from it:\n\
              linked as a shared library with the C++ library `{}` (from {}), as rustc will\n\
              link it, but with undefined symbols refused, it fails:\n{}\n",
@@ -1067,16 +1133,21 @@ iofwd_cplusplus __cplusplus
                 chain.cxxflags_said()
             )
         };
-        head + &advice
+        message.push_str(&advice);
+        message
     }
 
     /// What a tool printed, both streams; MSVC's `cl` writes its
     /// diagnostics to standard output, after the name of the file.
     fn diagnostics(out: &Output, file_name: Option<&str>) -> String {
         let mut text = String::new();
-        for stream in [&out.stderr, &out.stdout] {
+        for stream in &[&out.stderr, &out.stdout] {
             for line in String::from_utf8_lossy(stream).lines() {
-                if Some(line.trim()) != file_name {
+                let echoed = match file_name {
+                    Some(name) => line.trim() == name,
+                    None => false,
+                };
+                if !echoed {
                     text.push_str(line);
                     text.push('\n');
                 }
@@ -1100,7 +1171,8 @@ iofwd_cplusplus __cplusplus
             }
         }
         if total > count {
-            shown.push_str(&format!("\n    ... and {} more lines", total - count));
+            let more = (total - count).to_string();
+            shown.push_str(&cat(&["\n    ... and ", &more, " more lines"]));
         }
         shown
     }
@@ -1110,7 +1182,8 @@ iofwd_cplusplus __cplusplus
     /// directory, which keeps equal file names apart) and its weight.
     fn find_sources(lib: &Library, obj_dir: &Path, extension: &str) -> Result<Vec<Job>, String> {
         let mut jobs: Vec<Job> = Vec::new();
-        for (tree, dir) in lib.sources.iter().enumerate() {
+        for tree in 0..lib.sources.len() {
+            let dir = &lib.sources[tree];
             let entries = match fs::read_dir(dir) {
                 Ok(entries) => entries,
                 Err(e) => return Err(unreadable(dir, e)),
@@ -1123,7 +1196,11 @@ iofwd_cplusplus __cplusplus
                 };
                 // `is_file` follows symlinks: the packaged crate may reach
                 // its sources through one.
-                if source.extension() != Some(std::ffi::OsStr::new("cpp")) || !source.is_file() {
+                let cpp = match source.extension() {
+                    Some(extension) => extension == "cpp",
+                    None => false,
+                };
+                if !cpp || !source.is_file() {
                     continue;
                 }
                 let mut object = obj_dir.join(tree.to_string());
@@ -1133,32 +1210,41 @@ iofwd_cplusplus __cplusplus
                 // Sorted by insertion, so that builds are reproducible: a
                 // sort would be compiled anew into every build script, and
                 // there are a dozen files.
-                let mut at = jobs.len();
-                while at > first && jobs[at - 1].source > source {
+                jobs.push(Job {
+                    source,
+                    object,
+                    weight,
+                });
+                let mut at = jobs.len() - 1;
+                while at > first && jobs[at - 1].source > jobs[at].source {
+                    jobs.swap(at - 1, at);
                     at -= 1;
                 }
-                jobs.insert(
-                    at,
-                    Job {
-                        source,
-                        object,
-                        weight,
-                    },
-                );
             }
         }
         if jobs.is_empty() {
-            return Err(format!("no C++ sources found for {}", lib.name));
+            return Err(cat(&["no C++ sources found for ", lib.name]));
         }
         Ok(jobs)
     }
 
     fn unreadable(dir: &Path, e: std::io::Error) -> String {
-        format!(
-            "io-forward: cannot read the engine's sources in {}: {}",
-            dir.display(),
-            e
-        )
+        let head = cat(&[
+            "io-forward: cannot read the engine's sources in ",
+            &dir.to_string_lossy(),
+        ]);
+        io_failure(&head, &e)
+    }
+
+    /// `head` and why an operation on a file or process failed.
+    fn io_failure(head: &str, e: &std::io::Error) -> String {
+        format!("{}: {}", head, e)
+    }
+
+    /// `head` (a tool) failed with `out`'s status, saying `said`, of which
+    /// the first lines are shown.
+    fn failure(head: &str, out: &Output, said: &str) -> String {
+        format!("{} failed ({}):\n{}", head, out.status, first_lines(said, 20))
     }
 
     /// How much a source costs to compile, roughly: its number of `(`, which
@@ -1166,16 +1252,16 @@ iofwd_cplusplus __cplusplus
     /// are large and cheap to compile. A source whose cost no count of its
     /// text can see (tables made by constant evaluation) states it instead,
     /// in `(` of plain code, on a line `// unity weight: <n>`.
-    fn weight(source: &Path) -> u64 {
+    fn weight(source: &Path) -> usize {
         let text = fs::read(source).unwrap_or_default();
         let marker = b"// unity weight: ";
         if let Some(at) = find(&text, marker) {
             let rest = String::from_utf8_lossy(&text[at + marker.len()..]);
-            return leading_number(&rest) as u64;
+            return leading_number(&rest);
         }
         let mut count = 0;
         for byte in text {
-            count += (byte == b'(') as u64;
+            count += (byte == b'(') as usize;
         }
         count
     }
@@ -1208,19 +1294,19 @@ iofwd_cplusplus __cplusplus
         // The heaviest source left goes to the lightest unit, first in path
         // order among equals.
         let mut unit_of = vec![usize::MAX; sources.len()];
-        let mut loads = vec![0u64; count.max(1)];
+        let mut loads = vec![0; count.max(1)];
         for _ in 0..sources.len() {
             let mut pick = usize::MAX;
-            for (i, source) in sources.iter().enumerate() {
+            for i in 0..sources.len() {
                 if unit_of[i] == usize::MAX
-                    && (pick == usize::MAX || source.weight > sources[pick].weight)
+                    && (pick == usize::MAX || sources[i].weight > sources[pick].weight)
                 {
                     pick = i;
                 }
             }
             let mut lightest = 0;
-            for (u, load) in loads.iter().enumerate() {
-                if *load < loads[lightest] {
+            for u in 0..loads.len() {
+                if loads[u] < loads[lightest] {
                     lightest = u;
                 }
             }
@@ -1228,21 +1314,21 @@ iofwd_cplusplus __cplusplus
             loads[lightest] += sources[pick].weight;
         }
         let mut units = Vec::new();
-        for (u, weight) in loads.iter().enumerate() {
+        for (u, load) in loads.iter().enumerate() {
             let mut text = String::new();
-            for (i, job) in sources.iter().enumerate() {
+            for i in 0..sources.len() {
                 if unit_of[i] == u {
                     text.push_str("#include \"");
-                    text.push_str(&replaced(&job.source.to_string_lossy(), '\\', '/'));
+                    text.push_str(&replaced(&sources[i].source.to_string_lossy(), '\\', '/'));
                     text.push_str("\"\n");
                 }
             }
-            let source = obj_dir.join(format!("unit-{}.cpp", u));
+            let source = obj_dir.join(cat(&["unit-", &u.to_string(), ".cpp"]));
             write_if_changed(&source, &text)?;
             units.push(Job {
                 object: source.with_extension(extension),
                 source,
-                weight: *weight,
+                weight: *load,
             });
         }
         Ok(units)
@@ -1267,7 +1353,7 @@ iofwd_cplusplus __cplusplus
             match finish_compile(chain, unit, child) {
                 Ok(said) => {
                     for line in said.lines() {
-                        warnings.push(format!("cargo:warning={}", line));
+                        warnings.push(cat(&["cargo:warning=", line]));
                     }
                 }
                 Err(message) => {
@@ -1293,7 +1379,10 @@ iofwd_cplusplus __cplusplus
             "\nThe compiler was {}{}.\nIf the flags do not explain it, please report this with the output of `{} --version`.",
             chain.cxx_said(),
             chain.cxxflags_said(),
-            chain.cxx.words.last().map_or("", String::as_str)
+            match chain.cxx.words.last() {
+                Some(program) => program.as_str(),
+                None => "",
+            }
         ));
         Err(message)
     }
@@ -1301,9 +1390,7 @@ iofwd_cplusplus __cplusplus
     /// Starts one unit's compiler, with what it says captured.
     fn start_compile(chain: &Toolchain, args: &[OsString], unit: &Job) -> Result<Child, String> {
         if let Some(dir) = unit.object.parent() {
-            if let Err(e) = fs::create_dir_all(dir) {
-                return Err(format!("cannot create {}: {}", dir.display(), e));
-            }
+            create_dir(dir)?;
         }
         match spawn(&chain.compile_command(args, &unit.source, &unit.object)) {
             Ok(child) => Ok(child),
@@ -1327,12 +1414,11 @@ iofwd_cplusplus __cplusplus
         };
         let said = diagnostics(&out, Some(&file_name));
         if !out.status.success() {
-            return Err(format!(
-                "io-forward: the C++ engine did not compile: {} failed ({}):\n{}",
-                unit.source.display(),
-                out.status,
-                first_lines(&said, 20)
-            ));
+            let head = cat(&[
+                "io-forward: the C++ engine did not compile: ",
+                &unit.source.to_string_lossy(),
+            ]);
+            return Err(failure(&head, &out, &said));
         }
         Ok(said)
     }
