@@ -16,7 +16,9 @@
 // This file is compiled into every user's clean build of the derive crate,
 // and compiling it is the longest step of that build, so it stays plain: std
 // only, no generics, closures or iterator chains of its own (each would be
-// instantiated anew in every build script), one vector type for commands.
+// instantiated anew in every build script), one vector type for commands,
+// byte loops rather than std's pattern searches and splits, joins by `cat`
+// rather than `format!`, and one function that starts processes.
 // Nothing here is unused by a build script, which rustc checks there; `pub`
 // lets a test include the file inside a module of its own.
 pub mod engine_build {
