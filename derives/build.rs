@@ -1,6 +1,7 @@
 // Builds the C++ engine and its C entry points into one static archive that
-// the proc macro links, and writes the bridge's side of the C ABI and the
-// derives' registration from the engine's headers.
+// the proc macro links, after checking that the bridge's side of the C ABI
+// and the derives' registration (src/*_generated.rs) were written from the
+// engine's headers as they are.
 use std::path::PathBuf;
 
 include!("build/abi.rs");
@@ -14,11 +15,18 @@ fn main() {
     // Every .cpp of engine/core, with its headers there and in
     // engine/include.
     let dirs = [engine.join("core"), engine.join("include")];
-    // The Rust half of the bridge reads the ABI from OUT_DIR, and lib.rs the
-    // derives' registration.
-    let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_rust::write(&dirs[1], &out_dir);
-    abi_rust::write_derives(&dirs[1], &out_dir);
+    let written = [
+        root.join("src/abi_generated.rs"),
+        root.join("src/derives_generated.rs"),
+    ];
+    if let Err(message) = abi_check::check(&dirs[1], &written) {
+        eprintln!("{}", message);
+        std::process::exit(1);
+    }
+    // The headers are watched with engine/include below.
+    for path in &written {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],

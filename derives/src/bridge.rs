@@ -17,17 +17,19 @@
 //!
 //! Kept free of anything specific to this crate so that other proc-macro crates
 //! built on the engine can include it with `#[path = ...] mod bridge;`; their
-//! build script must write the ABI's constants as this crate's does.
+//! build script must check the ABI's Rust side as this crate's does
+//! (`abi_check` of build/abi.rs).
 
 use std::str::FromStr;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-// The C ABI of engine/include/io_forward/abi.h, written by the build script
-// from the header: IOFWD_ABI_VERSION, the kinds, delimiters, spacings and
-// derives' numbers, `RawToken` (`iofwd_token`), `RawOutput` (`iofwd_output`)
-// and the engine's functions, `iofwd_derive` and the others.
-include!(concat!(env!("OUT_DIR"), "/iofwd_abi.rs"));
+// The C ABI of engine/include/io_forward/abi.h, written from the header by
+// tools/abi-gen and checked against it by the build script (build/abi.rs):
+// IOFWD_ABI_VERSION, the kinds, delimiters, spacings and derives' numbers,
+// `RawToken` (`iofwd_token`), `RawOutput` (`iofwd_output`) and the engine's
+// functions, `iofwd_derive` and the others.
+include!("abi_generated.rs");
 
 /// Why an engine that speaks ABI version `engine` must not be called by this
 /// bridge, if it must not: a stale archive beside a newer macro (or the

@@ -501,8 +501,9 @@ fn derive(which: u32, input: TokenStream) -> TokenStream {
 // Each derive of engine/include/io_forward/derives.def, in its order there
 // (`Read`, `Write`, `Seek`, `BufRead`, then the async ones, which claim the
 // helper attribute `io_forward`), documented by src/docs/<fn_name>.md:
-// written by the build script. The attribute `pinned` comes after them.
-include!(concat!(env!("OUT_DIR"), "/iofwd_derives.rs"));
+// written from the table by tools/abi-gen, which the build checks. The
+// attribute `pinned` comes after them.
+include!("derives_generated.rs");
 
 #[doc = include_str!("pinned.md")]
 #[proc_macro_attribute]

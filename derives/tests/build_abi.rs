@@ -1,47 +1,39 @@
-//! The build script's writer of the bridge's ABI (build/abi.rs), on the real
-//! headers and on edited copies: the Rust mirror follows the header, and a
-//! header it cannot mirror fails the build instead of leaving a stale
+//! The Rust side of the C ABI: the writer (tools/abi-gen) on the real
+//! headers and on edited copies, the files checked in against what it
+//! writes, and the build script's check of those files against the headers
+//! (build/abi.rs). The mirror follows the header, structs by name; a header
+//! it cannot mirror is refused, naming what it could not read; and a build
+//! whose headers differ from those the files were written from fails,
+//! naming the command that writes them again, instead of leaving a stale
 //! struct to corrupt memory.
 //!
-//! The build script's own file is included, so these test the code that
-//! runs; like it, nothing here may need more than Rust 1.63.
+//! Both files are included, so these test the code that runs; like it,
+//! nothing here may need more than Rust 1.63.
 
 include!("../build/abi.rs");
+include!("../../tools/abi-gen/src/generate.rs");
 
 use std::fs;
 use std::path::{Path, PathBuf};
 
-/// An edit of abi.h's text.
+/// An edit of a header's text.
 type Edit = dyn Fn(String) -> String;
 
-const ENGINE_INCLUDE: &str = concat!(env!("CARGO_MANIFEST_DIR"), "/engine/include");
+const HEADERS: &str = concat!(env!("CARGO_MANIFEST_DIR"), "/engine/include/io_forward");
+const SRC: &str = concat!(env!("CARGO_MANIFEST_DIR"), "/src");
 
-/// A copy of engine/include in a directory of its own, with `edit` applied
-/// to abi.h.
-fn include_dir(name: &str, edit: &Edit) -> PathBuf {
-    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR"))
-        .join("build-abi")
-        .join(name);
-    fs::create_dir_all(dir.join("io_forward")).unwrap();
-    for file in ["abi.h", "derives.def"] {
-        let text =
-            fs::read_to_string(Path::new(ENGINE_INCLUDE).join("io_forward").join(file)).unwrap();
-        let text = if file == "abi.h" { edit(text) } else { text };
-        fs::write(dir.join("io_forward").join(file), text).unwrap();
-    }
-    dir
+fn header(name: &str) -> String {
+    fs::read_to_string(Path::new(HEADERS).join(name)).unwrap()
 }
 
-/// What the writer makes of the edited header, or its panic's message.
-fn written(name: &str, edit: &Edit) -> Result<String, String> {
-    let dir = include_dir(name, edit);
-    let out = dir.join("out");
-    fs::create_dir_all(&out).unwrap();
-    let run = std::panic::catch_unwind(|| abi_rust::write(&dir, &out));
-    match run {
-        Ok(()) => Ok(fs::read_to_string(out.join("iofwd_abi.rs")).unwrap()),
-        Err(panic) => Err(panic.downcast_ref::<String>().cloned().unwrap_or_default()),
-    }
+/// What the writer makes of abi.h and derives.def after `edit_abi` and
+/// `edit_def`, or its error.
+fn written(edit_abi: &Edit, edit_def: &Edit) -> Result<abi_gen::Generated, String> {
+    abi_gen::generate(&edit_abi(header("abi.h")), &edit_def(header("derives.def")))
+}
+
+fn abi_written(edit_abi: &Edit) -> Result<String, String> {
+    written(edit_abi, &|d| d).map(|g| g.abi)
 }
 
 /// The lines of the Rust struct `name` in `rust`, fields only.
@@ -54,33 +46,32 @@ fn fields<'a>(rust: &'a str, name: &str) -> Vec<&'a str> {
         .collect()
 }
 
+const TOKEN_FIELDS: [&str; 9] = [
+    "text: *const u8,",
+    "text_len: u32,",
+    "span: u32,",
+    "size: u32,",
+    "source: u32,",
+    "kind: u8,",
+    "delimiter: u8,",
+    "spacing: u8,",
+    "punct: u8,",
+];
+
+const OUTPUT_FIELDS: [&str; 5] = [
+    "tokens: *const RawToken,",
+    "len: usize,",
+    "abort_message: *const u8,",
+    "abort_message_len: usize,",
+    "internal: *mut ::std::os::raw::c_void,",
+];
+
 #[test]
 fn the_mirror_follows_the_header() {
-    let rust = written("as-is", &|h| h).unwrap();
-    assert_eq!(
-        fields(&rust, "RawToken"),
-        [
-            "text: *const u8,",
-            "text_len: u32,",
-            "span: u32,",
-            "size: u32,",
-            "source: u32,",
-            "kind: u8,",
-            "delimiter: u8,",
-            "spacing: u8,",
-            "punct: u8,",
-        ]
-    );
-    assert_eq!(
-        fields(&rust, "RawOutput"),
-        [
-            "tokens: *const RawToken,",
-            "len: usize,",
-            "abort_message: *const u8,",
-            "abort_message_len: usize,",
-            "internal: *mut ::std::os::raw::c_void,",
-        ]
-    );
+    let generated = written(&|h| h, &|d| d).unwrap();
+    let rust = &generated.abi;
+    assert_eq!(fields(rust, "RawToken"), TOKEN_FIELDS);
+    assert_eq!(fields(rust, "RawOutput"), OUTPUT_FIELDS);
     for function in [
         "pub fn iofwd_abi_version() -> u32;",
         "pub fn iofwd_derive(which: u32, tokens: *const RawToken, len: usize, out: *mut RawOutput);",
@@ -92,45 +83,132 @@ fn the_mirror_follows_the_header() {
     ] {
         assert!(rust.contains(function), "{} not in\n{}", function, rust);
     }
-    assert!(rust.contains("pub(crate) const IOFWD_DERIVE_READ: u32 = 0;"));
-    assert!(rust.contains("pub(crate) const IOFWD_DERIVE_FUTURES_ASYNC_SEEK: u32 = 11;"));
+    // Each derive registered runs the number that the ABI gives its ID,
+    // which is its place in derives.def: both come from one reading of it.
+    let registration = &generated.derives;
+    let ids: Vec<&str> = registration
+        .split("derive(bridge::IOFWD_DERIVE_")
+        .skip(1)
+        .map(|rest| &rest[..rest.find(',').unwrap()])
+        .collect();
+    assert_eq!(ids.len(), 12, "{}", registration);
+    assert_eq!(ids[0], "READ");
+    assert_eq!(ids[11], "FUTURES_ASYNC_SEEK");
+    for (number, id) in ids.iter().enumerate() {
+        let constant = format!("pub(crate) const IOFWD_DERIVE_{}: u32 = {};\n", id, number);
+        assert!(rust.contains(&constant), "{} not in\n{}", constant, rust);
+    }
+    for function in [
+        "#[proc_macro_derive(Read)]\npub fn derive_read(input: TokenStream) -> TokenStream {",
+        "#[proc_macro_derive(FuturesAsyncSeek, attributes(io_forward))]\n\
+         pub fn derive_futures_async_seek(",
+    ] {
+        assert!(
+            registration.contains(function),
+            "{} not in\n{}",
+            function,
+            registration
+        );
+    }
+}
+
+/// The files under src are what the writer writes from the headers as they
+/// are, to the byte: neither is a hand copy.
+#[test]
+fn the_checked_in_files_are_what_the_writer_writes() {
+    let generated = written(&|h| h, &|d| d).unwrap();
+    for (name, text) in [
+        ("abi_generated.rs", &generated.abi),
+        ("derives_generated.rs", &generated.derives),
+    ] {
+        let checked_in = fs::read_to_string(Path::new(SRC).join(name)).unwrap();
+        assert!(
+            checked_in == *text,
+            "src/{} is not what `{}` writes",
+            name,
+            abi_check::REGENERATE
+        );
+    }
 }
 
 #[test]
 fn an_edited_header_is_mirrored_or_refused() {
     // Fields moved or of another mapped type are mirrored as the header has them.
-    let moved = written("moved", &|h| {
+    let moved = abi_written(&|h| {
         h.replace("  uint32_t size;\n", "")
             .replace("  uint32_t source;", "  uint32_t source;\n  size_t size;")
     })
     .unwrap();
     let token = fields(&moved, "RawToken");
     assert_eq!(token[3..5], ["source: u32,", "size: usize,"]);
-    // What cannot be mirrored fails the build, naming what it could not read.
-    let refused: [(&str, &Edit, &str); 3] = [
+    // Structs are mirrored by name, wherever the header puts them.
+    let swapped = abi_written(&|h| {
+        let token = &h[h.find("typedef struct iofwd_token {").unwrap()
+            ..h.find("} iofwd_token;\n").unwrap() + "} iofwd_token;\n".len()];
+        let output = &h[h.find("typedef struct iofwd_output {").unwrap()
+            ..h.find("} iofwd_output;\n").unwrap() + "} iofwd_output;\n".len()];
+        h.replace(token, "TOKEN")
+            .replace(output, token)
+            .replace("TOKEN", output)
+    })
+    .unwrap();
+    assert!(
+        swapped.find("pub struct RawOutput").unwrap()
+            < swapped.find("pub struct RawToken").unwrap()
+    );
+    assert_eq!(fields(&swapped, "RawToken"), TOKEN_FIELDS);
+    assert_eq!(fields(&swapped, "RawOutput"), OUTPUT_FIELDS);
+    // What cannot be mirrored fails, naming what it could not read.
+    let refused: [(&str, &Edit, &str); 6] = [
         (
             "a type without a Rust twin",
             &|h| h.replace("  uint32_t span;", "  uint64_t span;"),
             "uint64_t",
         ),
         (
-            "a struct gone",
+            "a struct renamed",
             &|h| {
                 h.replace(
                     "typedef struct iofwd_output {",
                     "typedef struct iofwd_result {",
                 )
             },
+            "struct iofwd_result",
+        ),
+        (
+            "a struct gone",
+            &|h| {
+                h.replace(
+                    "typedef struct iofwd_output {",
+                    "struct iofwd_output_body {",
+                )
+            },
             "iofwd_output",
+        ),
+        (
+            "a struct without a Rust name",
+            &|h| {
+                h.replace(
+                    "/* IOFWD_ABI_VERSION as the library",
+                    "typedef struct iofwd_span {\n  uint32_t lo;\n} iofwd_span;\n\n\
+                     /* IOFWD_ABI_VERSION as the library",
+                )
+            },
+            "struct iofwd_span",
         ),
         (
             "an enumerator without a number",
             &|h| h.replace("IOFWD_BRACE = 1,", "IOFWD_BRACE = IOFWD_PARENTHESIS + 1,"),
             "IOFWD_BRACE",
         ),
+        (
+            "no version",
+            &|h| h.replace("#define IOFWD_ABI_VERSION", "#define IOFWD_ABI_REVISION"),
+            "IOFWD_ABI_VERSION",
+        ),
     ];
-    for (i, (what, edit, named)) in refused.iter().enumerate() {
-        let message = written(&format!("refused-{}", i), *edit).expect_err(what);
+    for (what, edit, named) in refused.iter() {
+        let message = abi_written(*edit).expect_err(what);
         assert!(
             message.starts_with("io_forward/abi.h: cannot read") && message.contains(named),
             "{}: {}",
@@ -138,4 +216,82 @@ fn an_edited_header_is_mirrored_or_refused() {
             message
         );
     }
+    // A row of the table that cannot be read is refused, naming it.
+    let message = written(&|h| h, &|d| {
+        d.replace(
+            "IOFWD_DERIVE(SEEK, Seek, seek,",
+            "IOFWD_DERIVE(SEEK, Seek seek,",
+        )
+    })
+    .err()
+    .expect("a row without a comma");
+    assert_eq!(
+        message,
+        "io_forward/derives.def: cannot read the row of SEEK"
+    );
+}
+
+/// A copy of the headers, edited, and of the file written from them, in a
+/// directory of its own: the include directory and the written file.
+fn checked_copy(name: &str, edit_abi: &Edit, edit_written: &Edit) -> (PathBuf, PathBuf) {
+    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR"))
+        .join("build-abi")
+        .join(name);
+    fs::create_dir_all(dir.join("io_forward")).unwrap();
+    fs::write(dir.join("io_forward/abi.h"), edit_abi(header("abi.h"))).unwrap();
+    fs::write(dir.join("io_forward/derives.def"), header("derives.def")).unwrap();
+    let abi = fs::read_to_string(Path::new(SRC).join("abi_generated.rs")).unwrap();
+    let path = dir.join("abi_generated.rs");
+    fs::write(&path, edit_written(abi)).unwrap();
+    (dir, path)
+}
+
+#[test]
+fn the_build_refuses_files_written_from_other_headers() {
+    let crlf: &Edit = &|t| t.replace('\n', "\r\n");
+    // (case, edit of abi.h, edit of the written file, refused)
+    let cases: [(&str, &Edit, &Edit, bool); 5] = [
+        ("as they are", &|h| h, &|w| w, false),
+        ("both with CRLF line ends", crlf, crlf, false),
+        (
+            "a comment of abi.h changed",
+            &|h| h.replacen("The C ABI", "The ABI", 1),
+            &|w| w,
+            true,
+        ),
+        (
+            "a field of abi.h changed",
+            &|h| h.replace("  uint32_t span;", "  uint8_t span;"),
+            &|w| w,
+            true,
+        ),
+        (
+            "the stamp edited",
+            &|h| h,
+            &|w| w.replacen("hash ", "hash 0", 1),
+            true,
+        ),
+    ];
+    for (i, (case, edit_abi, edit_written, refused)) in cases.iter().enumerate() {
+        let (include, path) = checked_copy(&format!("check-{}", i), *edit_abi, *edit_written);
+        match abi_check::check(&include, std::slice::from_ref(&path)) {
+            Ok(()) => assert!(!refused, "{}: not refused", case),
+            Err(message) => {
+                assert!(refused, "{}: refused: {}", case, message);
+                let starts = format!("io-forward: {} was written from another ", path.display());
+                assert!(message.starts_with(&starts), "{}: {}", case, message);
+                assert!(
+                    message.ends_with("; write it again with `cargo run -p io-forward-abi-gen`"),
+                    "{}: {}",
+                    case,
+                    message
+                );
+            }
+        }
+    }
+    // A derives.def changed is refused as well: the numbers come from it.
+    let (include, path) = checked_copy("check-def", &|h| h, &|w| w);
+    let def = include.join("io_forward/derives.def");
+    fs::write(&def, header("derives.def").replace("Seek,", "Seeks,")).unwrap();
+    assert!(abi_check::check(&include, &[path]).is_err());
 }

@@ -9,9 +9,14 @@ include!("../../derives/build/engine.rs");
 fn main() {
     let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
     let engine = root.join("../../engine");
-    // The bridge, included from the derive crate, reads the ABI from OUT_DIR.
-    let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
-    abi_rust::write(&engine.join("include"), &out_dir);
+    // The bridge, included from the derive crate, includes its side of the
+    // ABI, which must follow the headers.
+    let abi = root.join("../../derives/src/abi_generated.rs");
+    if let Err(message) = abi_check::check(&engine.join("include"), std::slice::from_ref(&abi)) {
+        eprintln!("{}", message);
+        std::process::exit(1);
+    }
+    println!("cargo:rerun-if-changed={}", abi.display());
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
         sources: &[engine.join("core"), engine.join("text")],

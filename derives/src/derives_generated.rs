@@ -1,0 +1,64 @@
+// Written from engine/include/io_forward/abi.h and derives.def by
+// `cargo run -p io-forward-abi-gen`: the derives' registration.
+// Do not edit: the build checks the stamp against the headers.
+// Stamp: abi.h and derives.def hash 86e80795e96c4255.
+#[doc = include_str!("docs/read.md")]
+#[proc_macro_derive(Read)]
+pub fn derive_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_READ, input)
+}
+#[doc = include_str!("docs/write.md")]
+#[proc_macro_derive(Write)]
+pub fn derive_write(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_WRITE, input)
+}
+#[doc = include_str!("docs/seek.md")]
+#[proc_macro_derive(Seek)]
+pub fn derive_seek(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_SEEK, input)
+}
+#[doc = include_str!("docs/buf_read.md")]
+#[proc_macro_derive(BufRead)]
+pub fn derive_buf_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_BUF_READ, input)
+}
+#[doc = include_str!("docs/async_read.md")]
+#[proc_macro_derive(AsyncRead, attributes(io_forward))]
+pub fn derive_async_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_TOKIO_ASYNC_READ, input)
+}
+#[doc = include_str!("docs/async_write.md")]
+#[proc_macro_derive(AsyncWrite, attributes(io_forward))]
+pub fn derive_async_write(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_TOKIO_ASYNC_WRITE, input)
+}
+#[doc = include_str!("docs/async_buf_read.md")]
+#[proc_macro_derive(AsyncBufRead, attributes(io_forward))]
+pub fn derive_async_buf_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_TOKIO_ASYNC_BUF_READ, input)
+}
+#[doc = include_str!("docs/async_seek.md")]
+#[proc_macro_derive(AsyncSeek, attributes(io_forward))]
+pub fn derive_async_seek(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_TOKIO_ASYNC_SEEK, input)
+}
+#[doc = include_str!("docs/futures_async_read.md")]
+#[proc_macro_derive(FuturesAsyncRead, attributes(io_forward))]
+pub fn derive_futures_async_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_FUTURES_ASYNC_READ, input)
+}
+#[doc = include_str!("docs/futures_async_write.md")]
+#[proc_macro_derive(FuturesAsyncWrite, attributes(io_forward))]
+pub fn derive_futures_async_write(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_FUTURES_ASYNC_WRITE, input)
+}
+#[doc = include_str!("docs/futures_async_buf_read.md")]
+#[proc_macro_derive(FuturesAsyncBufRead, attributes(io_forward))]
+pub fn derive_futures_async_buf_read(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_FUTURES_ASYNC_BUF_READ, input)
+}
+#[doc = include_str!("docs/futures_async_seek.md")]
+#[proc_macro_derive(FuturesAsyncSeek, attributes(io_forward))]
+pub fn derive_futures_async_seek(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_FUTURES_ASYNC_SEEK, input)
+}

@@ -1,0 +1,306 @@
+// The writer of the Rust side of the C ABI, from the headers that define it
+// (engine/include/io_forward/abi.h and derives.def), so that the two sides
+// cannot drift apart: the constants, the structs (`iofwd_token` as
+// `RawToken`, `iofwd_output` as `RawOutput`), the functions' declarations and
+// the derives' numbers; and the derive crate's registration, one function
+// per derive. A header this cannot mirror is an error naming what it could
+// not read. Its output is checked in and stamped with the headers' hash,
+// which every build checks (derives/build/abi.rs, `abi_check`); this runs
+// only at development time, so it may be written for clarity, not for the
+// speed of its own compile. Needs `abi_check` at the crate root.
+pub mod abi_gen {
+    use crate::abi_check;
+
+    /// The header's structs, by C name: the Rust name and what the Rust one
+    /// derives. A struct of the header that is not here is an error.
+    const STRUCTS: [(&str, &str, &str); 2] = [
+        ("iofwd_token", "RawToken", "#[derive(Clone, Copy)]\n"),
+        ("iofwd_output", "RawOutput", ""),
+    ];
+    const VOID: &str = "::std::os::raw::c_void";
+
+    /// The two files, as they are checked in under derives/src.
+    pub struct Generated {
+        /// abi_generated.rs, which src/bridge.rs includes.
+        pub abi: String,
+        /// derives_generated.rs, which src/lib.rs includes.
+        pub derives: String,
+    }
+
+    fn cannot(what: &str) -> String {
+        format!("io_forward/abi.h: cannot read {}", what)
+    }
+
+    /// Both files from the texts of abi.h and derives.def.
+    pub fn generate(abi_h: &str, derives_def: &str) -> Result<Generated, String> {
+        let words = words(abi_h);
+        let rows = derives(derives_def)?;
+        let stamp = abi_check::stamp(abi_check::inputs_hash(
+            abi_h.as_bytes(),
+            derives_def.as_bytes(),
+        ));
+        let head = |what: &str| {
+            format!(
+                "// Written from engine/include/io_forward/abi.h and derives.def by\n\
+                 // `{}`: {}.\n\
+                 // Do not edit: the build checks the stamp against the headers.\n{}\n",
+                abi_check::REGENERATE,
+                what,
+                stamp
+            )
+        };
+        let mut abi = head("the bridge's side of the C ABI");
+        constants(&words, &rows, &mut abi)?;
+        structs(&words, &mut abi)?;
+        functions(&words, &mut abi)?;
+        let mut registration = head("the derives' registration");
+        for &[id, name, fn_name, family] in &rows {
+            let attributes = if family == "STD" {
+                ""
+            } else {
+                ", attributes(io_forward)"
+            };
+            registration.push_str(&format!(
+                "#[doc = include_str!(\"docs/{fn_name}.md\")]\n\
+                 #[proc_macro_derive({name}{attributes})]\n\
+                 pub fn derive_{fn_name}(input: TokenStream) -> TokenStream {{\n    \
+                 derive(bridge::IOFWD_DERIVE_{id}, input)\n}}\n",
+                fn_name = fn_name,
+                name = name,
+                attributes = attributes,
+                id = id,
+            ));
+        }
+        Ok(Generated {
+            abi,
+            derives: registration,
+        })
+    }
+
+    /// `IOFWD_ABI_VERSION` as a `u32`, every `IOFWD_NAME = N` enumerator as a
+    /// `u8`, and each derive's `IOFWD_DERIVE_<ID>` as a `u32`.
+    fn constants(words: &[&str], rows: &[[&str; 4]], rust: &mut String) -> Result<(), String> {
+        let mut version = false;
+        let mut enumerators = 0;
+        for i in 1..words.len().saturating_sub(2) {
+            let (name, next) = (words[i], words[i + 1]);
+            if name == "IOFWD_ABI_VERSION" && words[i - 1] == "define" && is_number(next) {
+                rust.push_str(&format!("const IOFWD_ABI_VERSION: u32 = {};\n", next));
+                version = true;
+            } else if name.starts_with("IOFWD_") && next == "=" {
+                if !is_number(words[i + 2]) {
+                    return Err(cannot(name));
+                }
+                rust.push_str(&format!(
+                    "#[allow(dead_code)]\npub(crate) const {}: u8 = {};\n",
+                    name,
+                    words[i + 2]
+                ));
+                enumerators += 1;
+            }
+        }
+        if !version {
+            return Err(cannot("IOFWD_ABI_VERSION"));
+        }
+        if enumerators == 0 {
+            return Err(cannot("the enumerators"));
+        }
+        for (number, row) in rows.iter().enumerate() {
+            rust.push_str(&format!(
+                "#[allow(dead_code)]\npub(crate) const IOFWD_DERIVE_{}: u32 = {};\n",
+                row[0], number
+            ));
+        }
+        Ok(())
+    }
+
+    /// Every `typedef struct name { type field; ... }` of the header, in its
+    /// order, each under its Rust name from `STRUCTS`.
+    fn structs(words: &[&str], rust: &mut String) -> Result<(), String> {
+        let mut found = [false; STRUCTS.len()];
+        let mut i = 0;
+        while i + 3 < words.len() {
+            if !(words[i] == "typedef" && words[i + 1] == "struct" && words[i + 3] == "{") {
+                i += 1;
+                continue;
+            }
+            let c = words[i + 2];
+            let which = match STRUCTS.iter().position(|s| s.0 == c) {
+                Some(which) => which,
+                None => return Err(cannot(&format!("struct {}: it has no Rust name", c))),
+            };
+            found[which] = true;
+            let (_, name, derives) = STRUCTS[which];
+            rust.push_str(&format!(
+                "/// `{}`.\n#[repr(C)]\n{}pub struct {} {{\n",
+                c, derives, name
+            ));
+            // `type field ;` up to the closing brace.
+            i += 4;
+            let mut from = i;
+            while i < words.len() && words[i] != "}" {
+                if words[i] == ";" {
+                    if i < from + 2 {
+                        return Err(cannot(&format!("a field of {}", c)));
+                    }
+                    rust.push_str(&format!(
+                        "    {}: {},\n",
+                        words[i - 1],
+                        rust_type(&words[from..i - 1])?
+                    ));
+                    from = i + 1;
+                }
+                i += 1;
+            }
+            if i >= words.len() || from != i {
+                return Err(cannot(c));
+            }
+            rust.push_str("}\n");
+        }
+        match STRUCTS.iter().zip(found).find(|(_, found)| !found) {
+            Some((s, _)) => Err(cannot(s.0)),
+            None => Ok(()),
+        }
+    }
+
+    /// Every `type iofwd_name(type parameter, ...)` of the header, in one
+    /// `extern "C"` block.
+    fn functions(words: &[&str], rust: &mut String) -> Result<(), String> {
+        rust.push_str("#[allow(dead_code)]\nextern \"C\" {\n");
+        let mut start = 0;
+        let mut functions = 0;
+        let mut i = 0;
+        while i + 1 < words.len() {
+            if words[i] == ";" || words[i] == "{" || words[i] == "}" {
+                start = i + 1;
+            } else if i > start && words[i].starts_with("iofwd_") && words[i + 1] == "(" {
+                let close = match words[i..].iter().position(|&w| w == ")") {
+                    Some(n) => i + n,
+                    None => return Err(cannot(words[i])),
+                };
+                let mut parameters = Vec::new();
+                let list = &words[i + 2..close];
+                if list != ["void"] {
+                    for parameter in list.split(|&w| w == ",") {
+                        if parameter.len() < 2 {
+                            return Err(cannot(&format!("a parameter of {}", words[i])));
+                        }
+                        let (name, ty) = parameter.split_last().expect("two words");
+                        parameters.push(format!("{}: {}", name, rust_type(ty)?));
+                    }
+                }
+                let ret = rust_type(&words[start..i])?;
+                let ret = if ret == VOID {
+                    String::new()
+                } else {
+                    format!(" -> {}", ret)
+                };
+                rust.push_str(&format!(
+                    "    pub fn {}({}){};\n",
+                    words[i],
+                    parameters.join(", "),
+                    ret
+                ));
+                functions += 1;
+                i = close;
+            }
+            i += 1;
+        }
+        rust.push_str("}\n");
+        if functions == 0 {
+            return Err(cannot("the functions"));
+        }
+        Ok(())
+    }
+
+    /// The header's words outside comments: identifiers and numbers whole,
+    /// any other character alone.
+    fn words(text: &str) -> Vec<&str> {
+        let b = text.as_bytes();
+        let word = |c: u8| c.is_ascii_alphanumeric() || c == b'_';
+        let mut words = Vec::new();
+        let mut i = 0;
+        while i < b.len() {
+            let from = i;
+            i += 1;
+            if b[from] == b'/' && i < b.len() && b[i] == b'*' {
+                while i + 1 < b.len() && !(b[i] == b'*' && b[i + 1] == b'/') {
+                    i += 1;
+                }
+                i += 2;
+            } else if word(b[from]) {
+                while i < b.len() && word(b[i]) {
+                    i += 1;
+                }
+                words.push(&text[from..i]);
+            } else if !b[from].is_ascii_whitespace() {
+                words.push(&text[from..i]);
+            }
+        }
+        words
+    }
+
+    /// A C type of the header, as words, as Rust's: `const char * const *`
+    /// is `*const *const u8`, and a struct of `STRUCTS` its Rust name.
+    fn rust_type(words: &[&str]) -> Result<String, String> {
+        let mut rust = String::new();
+        let mut is_const = false;
+        for &word in words {
+            match word {
+                "const" => is_const = true,
+                "*" => {
+                    let pointer = if is_const { "*const " } else { "*mut " };
+                    rust.insert_str(0, pointer);
+                    is_const = false;
+                }
+                _ => {
+                    let mapped = match word {
+                        "char" | "uint8_t" => "u8",
+                        "uint32_t" => "u32",
+                        "size_t" => "usize",
+                        "void" => VOID,
+                        _ => match STRUCTS.iter().find(|s| s.0 == word) {
+                            Some(s) => s.1,
+                            None => return Err(cannot(word)),
+                        },
+                    };
+                    if !rust.is_empty() {
+                        return Err(cannot(&words.join(" ")));
+                    }
+                    rust.push_str(mapped);
+                }
+            }
+        }
+        if rust.is_empty() {
+            return Err(cannot("a declaration without a type"));
+        }
+        Ok(rust)
+    }
+
+    fn is_number(word: &str) -> bool {
+        !word.is_empty() && word.bytes().all(|b| b.is_ascii_digit())
+    }
+
+    /// The rows of derives.def: ID, Name, fn_name, FAMILY, the words after
+    /// `IOFWD_DERIVE (`, each before a comma.
+    fn derives(def: &str) -> Result<Vec<[&str; 4]>, String> {
+        let words = words(def);
+        let mut rows = Vec::new();
+        for i in 0..words.len() {
+            if words[i] == "IOFWD_DERIVE" && words.get(i + 1) == Some(&"(") {
+                let field = |n: usize| match (words.get(i + 2 * n + 2), words.get(i + 2 * n + 3)) {
+                    (Some(&word), Some(&",")) => Ok(word),
+                    _ => Err(format!(
+                        "io_forward/derives.def: cannot read the row of {}",
+                        words.get(i + 2).unwrap_or(&"the last derive")
+                    )),
+                };
+                rows.push([field(0)?, field(1)?, field(2)?, field(3)?]);
+            }
+        }
+        if rows.is_empty() {
+            return Err("io_forward/derives.def: no derives".to_string());
+        }
+        Ok(rows)
+    }
+}
