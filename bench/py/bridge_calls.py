@@ -57,15 +57,19 @@ pub mod calls {
 # (what to find, what to put instead); each must occur exactly once.
 PATCHES = [
     (
-        "    let input = Flat::new(input);\n",
-        "    if !input.is_empty() { calls::add(&calls::INTO_TREES, 1); }\n"
+        "    input.push_stream(first);\n",
+        "    if !first.is_empty() { calls::add(&calls::INTO_TREES, 1); }\n"
         "    let t0 = std::time::Instant::now();\n"
-        "    let input = Flat::new(input);\n"
+        "    input.push_stream(first);\n",
+    ),
+    (
+        "        input.push_stream(item);\n    }\n",
+        "        input.push_stream(item);\n    }\n"
         "    let t1 = std::time::Instant::now();\n",
     ),
     (
-        "    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);\n",
-        "    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);\n"
+        "        &mut output.0,\n    );\n",
+        "        &mut output.0,\n    );\n"
         "    let t2 = std::time::Instant::now();\n",
     ),
     (
@@ -99,8 +103,8 @@ PATCHES = [
         "                level.trees.push(self.original(token).clone());\n",
     ),
     (
-        "let mut literal = Literal::from_str(source)",
-        "calls::add(&calls::LITERAL, 1);\n            let mut literal = Literal::from_str(source)",
+        "let mut literal = match Literal::from_str(source)",
+        "calls::add(&calls::LITERAL, 1);\n            let mut literal = match Literal::from_str(source)",
     ),
     (
         "    let name = text(token);\n",

@@ -44,43 +44,48 @@ fn version_mismatch(engine: u32) -> Option<String> {
     ))
 }
 
-/// Runs one derive. `call` must pass the input array, its length and the
-/// output to an engine entry point, which reads the input during the call and
-/// fills the output. Returns the engine's tokens; panics with the engine's
-/// message when it aborted.
-pub fn expand<F>(input: TokenStream, call: F) -> TokenStream
-where
-    F: FnOnce(*const RawToken, usize, *mut RawOutput),
-{
-    run(input, None, |tokens, _, len, out| call(tokens, len, out))
+// The entry points take the engine's call as a `dyn` closure, so that the
+// walks below are compiled once, not once per macro: every user compiles
+// them, at opt-level 0.
+
+/// The engine's call: it must pass the input array, the number of entries
+/// of its first stream, its length and the output to an engine entry point,
+/// which reads the input during the call and fills the output.
+pub type Call<'a> = &'a mut dyn FnMut(*const RawToken, usize, usize, *mut RawOutput);
+
+/// Runs one derive on `input` (so the first stream is all of the array).
+/// Returns the engine's tokens; panics with the engine's message when it
+/// aborted.
+// A front end of attribute macros only has no use for it.
+#[allow(dead_code)]
+pub fn expand(input: TokenStream, call: Call) -> TokenStream {
+    run(input, None, call)
 }
 
 /// Runs one attribute macro: `call` gets one array that holds the
-/// attribute's arguments, whose number of entries is its second argument,
-/// and then the item, whose end is its third; otherwise as `expand`.
+/// attribute's arguments and then the item; otherwise as `expand`.
 // A front end that registers derives only has no use for it.
 #[allow(dead_code)]
-pub fn expand_attribute<F>(args: TokenStream, item: TokenStream, call: F) -> TokenStream
-where
-    F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
-{
+pub fn expand_attribute(args: TokenStream, item: TokenStream, call: Call) -> TokenStream {
     run(args, Some(item), call)
 }
 
-/// `expand` for `input` followed by `item`, when there is one: `call` also
-/// gets the number of `input`'s entries.
-fn run<F>(input: TokenStream, item: Option<TokenStream>, call: F) -> TokenStream
-where
-    F: FnOnce(*const RawToken, usize, usize, *mut RawOutput),
-{
+/// `expand` for `first` followed by `item`, when there is one.
+fn run(first: TokenStream, item: Option<TokenStream>, call: Call) -> TokenStream {
     // SAFETY: a plain function of the engine without arguments.
     if let Some(message) = version_mismatch(unsafe { iofwd_abi_version() }) {
         panic!("{}", message);
     }
-    let input = Flat::new(input);
+    let mut input = Flat {
+        tokens: Vec::new(),
+        texts: Vec::new(),
+        originals: Vec::new(),
+    };
+    input.push_stream(first);
     let first_len = input.tokens.len();
-    let input = input.followed_by(item);
-    let call = |tokens, len, out| call(tokens, first_len, len, out);
+    if let Some(item) = item {
+        input.push_stream(item);
+    }
     let mut output = Output(RawOutput {
         tokens: std::ptr::null(),
         len: 0,
@@ -88,7 +93,12 @@ where
         abort_message_len: 0,
         internal: std::ptr::null_mut(),
     });
-    call(input.tokens.as_ptr(), input.tokens.len(), &mut output.0);
+    call(
+        input.tokens.as_ptr(),
+        first_len,
+        input.tokens.len(),
+        &mut output.0,
+    );
 
     let out = &output.0;
     if !out.abort_message.is_null() {
@@ -134,7 +144,10 @@ fn malformed(what: &str) -> ! {
 }
 
 fn to_u32(n: usize) -> u32 {
-    u32::try_from(n).unwrap_or_else(|_| panic!("io-forward: the input is too large for the engine"))
+    if n > u32::MAX as usize {
+        panic!("io-forward: the input is too large for the engine");
+    }
+    n as u32
 }
 
 /// The input, flattened: what the engine reads, plus the original trees.
@@ -149,24 +162,6 @@ struct Flat {
 }
 
 impl Flat {
-    fn new(input: TokenStream) -> Flat {
-        let mut flat = Flat {
-            tokens: Vec::new(),
-            texts: Vec::new(),
-            originals: Vec::new(),
-        };
-        flat.push_stream(input);
-        flat
-    }
-
-    /// The same with the trees of `item` after the entries, numbered on.
-    fn followed_by(mut self, item: Option<TokenStream>) -> Flat {
-        if let Some(item) = item {
-            self.push_stream(item);
-        }
-        self
-    }
-
     /// Appends the trees of `input`, numbered on from the entries before.
     fn push_stream(&mut self, input: TokenStream) {
         let flat = self;
@@ -401,8 +396,9 @@ fn stream_of(mut trees: Vec<TokenTree>) -> TokenStream {
 /// a clone costs far less than making and checking a new one.
 struct Made {
     call_site: Span,
-    idents: Vec<Option<(*const u8, u32, Ident)>>,
-    puncts: Vec<Option<Punct>>,
+    // Arrays rather than vectors: no code of their own to compile.
+    idents: [Option<(*const u8, u32, Ident)>; Made::IDENT_SLOTS],
+    puncts: [Option<Punct>; Made::PUNCT_SLOTS],
 }
 
 impl Made {
@@ -410,12 +406,14 @@ impl Made {
     // dozen distinct words and characters.
     const IDENT_SLOTS: usize = 32;
     const PUNCT_SLOTS: usize = 32;
+    const NO_IDENT: Option<(*const u8, u32, Ident)> = None;
+    const NO_PUNCT: Option<Punct> = None;
 
     fn new(call_site: Span) -> Made {
         Made {
             call_site,
-            idents: vec![None; Made::IDENT_SLOTS],
-            puncts: vec![None; Made::PUNCT_SLOTS],
+            idents: [Made::NO_IDENT; Made::IDENT_SLOTS],
+            puncts: [Made::NO_PUNCT; Made::PUNCT_SLOTS],
         }
     }
 
@@ -463,9 +461,10 @@ fn make(token: &RawToken, span: Span) -> TokenTree {
         }
         IOFWD_LITERAL => {
             let source = text(token);
-            let mut literal = Literal::from_str(source).unwrap_or_else(|_| {
-                panic!("io-forward: the engine returned `{}` as a literal", source)
-            });
+            let mut literal = match Literal::from_str(source) {
+                Ok(literal) => literal,
+                Err(_) => panic!("io-forward: the engine returned `{}` as a literal", source),
+            };
             literal.set_span(span);
             TokenTree::Literal(literal)
         }

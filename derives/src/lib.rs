@@ -489,11 +489,12 @@ struct ReadmeDoctests;
 
 mod bridge;
 
-/// Runs the derive `which` (an `IOFWD_DERIVE_*` number of derives.def).
+/// Runs the derive `which` (an `IOFWD_DERIVE_*` number of derives.def):
+/// what every derive's function is, in one function.
 fn derive(which: u32, input: TokenStream) -> TokenStream {
     // SAFETY: the entry point only reads the input during the call and fills
     // the output, as `bridge::expand` requires.
-    bridge::expand(input, |tokens, len, out| unsafe {
+    bridge::expand(input, &mut |tokens, _, len, out| unsafe {
         bridge::iofwd_derive(which, tokens, len, out)
     })
 }
@@ -509,7 +510,7 @@ include!("derives_generated.rs");
 #[proc_macro_attribute]
 pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
     // SAFETY: as for `derive`; the one array holds both streams.
-    bridge::expand_attribute(args, item, |tokens, args_len, len, out| unsafe {
+    bridge::expand_attribute(args, item, &mut |tokens, args_len, len, out| unsafe {
         bridge::iofwd_attribute_pinned(tokens, args_len, len, out)
     })
 }

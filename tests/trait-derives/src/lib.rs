@@ -12,7 +12,7 @@ mod bridge;
 fn derive(input: TokenStream, path: &str, definition: &str, assoc: &[&str]) -> TokenStream {
     let names: Vec<*const u8> = assoc.iter().map(|a| a.as_ptr()).collect();
     let lens: Vec<usize> = assoc.iter().map(|a| a.len()).collect();
-    bridge::expand(input, |tokens, len, out| {
+    bridge::expand(input, &mut |tokens, _, len, out| {
         // SAFETY: every pointer is valid for the call; the engine only reads
         // them and fills `out`.
         unsafe {
