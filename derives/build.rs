@@ -23,13 +23,14 @@ fn main() {
         eprintln!("{}", message);
         std::process::exit(1);
     }
-    // The headers are watched with engine/include below.
-    for path in &written {
-        println!("cargo:rerun-if-changed={}", path.display());
-    }
+    // Exits with the reason alone when the engine does not build.
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],
         include_dirs: &dirs,
     });
+    // The headers are watched with engine/include.
+    for path in &written {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
 }

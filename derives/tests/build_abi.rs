@@ -13,8 +13,12 @@
 include!("../build/abi.rs");
 include!("../../tools/abi-gen/src/generate.rs");
 
+#[path = "support/snapshot.rs"]
+mod snapshot;
+
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::process::Command;
 
 /// An edit of a header's text.
 type Edit = dyn Fn(String) -> String;
@@ -294,4 +298,66 @@ fn the_build_refuses_files_written_from_other_headers() {
     let def = include.join("io_forward/derives.def");
     fs::write(&def, header("derives.def").replace("Seek,", "Seeks,")).unwrap();
     assert!(abi_check::check(&include, &[path]).is_err());
+}
+
+/// The real build script, on a copy of the package whose abi.h changed
+/// after the files were written: it fails before it compiles anything,
+/// printing the reason alone.
+#[test]
+fn the_build_script_fails_on_a_header_changed_since() {
+    let manifest = Path::new(env!("CARGO_MANIFEST_DIR"));
+    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build-abi/script");
+    let package = dir.join("package");
+    for sub in ["build", "src", "engine/include/io_forward", "out"] {
+        fs::create_dir_all(package.join(sub)).unwrap();
+    }
+    for file in [
+        "build.rs",
+        "build/abi.rs",
+        "build/engine.rs",
+        "src/abi_generated.rs",
+        "src/derives_generated.rs",
+        "engine/include/io_forward/derives.def",
+    ] {
+        fs::copy(manifest.join(file), package.join(file)).unwrap();
+    }
+    let abi_h = header("abi.h").replace("  uint32_t span;", "  uint8_t span;");
+    fs::write(package.join("engine/include/io_forward/abi.h"), abi_h).unwrap();
+    let script = dir.join("build-script-build");
+    let compiled = Command::new(snapshot::rustc())
+        .args([
+            "--edition=2021",
+            "--crate-type=bin",
+            "--crate-name=build_script_build",
+        ])
+        .arg(package.join("build.rs"))
+        .arg("-o")
+        .arg(&script)
+        .output()
+        .unwrap();
+    assert!(
+        compiled.status.success(),
+        "{}",
+        String::from_utf8_lossy(&compiled.stderr)
+    );
+    let ran = Command::new(&script)
+        .env("CARGO_MANIFEST_DIR", &package)
+        .env("OUT_DIR", package.join("out"))
+        .output()
+        .unwrap();
+    let stderr = String::from_utf8_lossy(&ran.stderr);
+    assert_eq!(ran.status.code(), Some(1), "{}", stderr);
+    assert_eq!(String::from_utf8_lossy(&ran.stdout), "");
+    let written = package.join("src/abi_generated.rs");
+    let starts = format!(
+        "io-forward: {} was written from another ",
+        written.display()
+    );
+    assert!(stderr.starts_with(&starts), "{}", stderr);
+    assert!(
+        stderr.ends_with("; write it again with `cargo run -p io-forward-abi-gen`\n"),
+        "{}",
+        stderr
+    );
+    assert_eq!(stderr.lines().count(), 1, "{}", stderr);
 }

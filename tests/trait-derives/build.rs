@@ -16,7 +16,6 @@ fn main() {
         eprintln!("{}", message);
         std::process::exit(1);
     }
-    println!("cargo:rerun-if-changed={}", abi.display());
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine_for_tests",
         sources: &[engine.join("core"), engine.join("text")],
@@ -24,4 +23,6 @@ fn main() {
         // own as "text/…".
         include_dirs: &[engine.clone(), engine.join("include")],
     });
+    // Only once the engine built: a failure prints its reason alone.
+    println!("cargo:rerun-if-changed={}", abi.display());
 }
