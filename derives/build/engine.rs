@@ -562,6 +562,10 @@ iofwd_cplusplus __cplusplus
             } else {
                 self.push_arch(&mut command);
                 command.push("-std=c++17".into());
+                // GCC's assembler then reads the compiler's output as it is
+                // written instead of after it, off the build's critical path
+                // (Clang assembles in-process and accepts the flag).
+                command.push("-pipe".into());
                 // Objects in a shared library; Windows has no such thing.
                 if !self.platform.windows {
                     command.push("-fPIC".into());
