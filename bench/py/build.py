@@ -127,10 +127,11 @@ def check_baseline(crates):
     methods = _impl_methods(ours)
     if not methods:
         raise SystemExit("baseline check: no impls found in the expansion")
-    log("baseline check: the same %d impls (%d methods) from both crates"
-        % (len(methods), sum(len(m) for m in methods.values())))
-    return {"impls": len(methods), "methods": sum(len(m) for m in methods.values()),
-            "lines": len(ours.splitlines())}
+    counts = {"impls": len(methods), "methods": sum(len(m) for m in methods.values()),
+              "lines": len(ours.splitlines())}
+    log("baseline check: the same %(impls)d impls (%(methods)d methods) from both crates"
+        % counts)
+    return counts
 
 
 def clean_build(crate, jobs):

@@ -244,22 +244,13 @@ where
         &mut self,
         cx: &mut std::task::Context<'_>,
     ) -> std::task::Poll<io::Result<(Self::Io, Self::Addr)>> {
-        use std::task::Poll;
         match self {
-            Listeners::Left(l) => match l.poll_accept(cx) {
-                Poll::Ready(Ok((io, addr))) => {
-                    Poll::Ready(Ok((Either::Left(io), Either::Left(addr))))
-                }
-                Poll::Ready(Err(e)) => Poll::Ready(Err(e)),
-                Poll::Pending => Poll::Pending,
-            },
-            Listeners::Right(r) => match r.poll_accept(cx) {
-                Poll::Ready(Ok((io, addr))) => {
-                    Poll::Ready(Ok((Either::Right(io), Either::Right(addr))))
-                }
-                Poll::Ready(Err(e)) => Poll::Ready(Err(e)),
-                Poll::Pending => Poll::Pending,
-            },
+            Listeners::Left(l) => l
+                .poll_accept(cx)
+                .map_ok(|(io, addr)| (Either::Left(io), Either::Left(addr))),
+            Listeners::Right(r) => r
+                .poll_accept(cx)
+                .map_ok(|(io, addr)| (Either::Right(io), Either::Right(addr))),
         }
     }
 
