@@ -217,19 +217,6 @@ void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
   }
 }
 
-// The trees of `r` as a stream of their own, on the same spans and texts.
-void copy_trees(iofwd::Range r, iofwd::text::TokenStream* out) {
-  for (const iofwd_token* t = r.begin; t != r.end; t = iofwd::next_tree(t)) {
-    if (!iofwd::is_group(*t)) {
-      out->push_raw(*t);
-      continue;
-    }
-    const size_t open = out->open_group(static_cast<iofwd_delimiter>(t->delimiter), t->span);
-    copy_trees(iofwd::inner_of(t), out);
-    out->close_group(open);
-  }
-}
-
 // Whether `t` starts `#[io_forward(pinned)]` made by the engine.
 bool is_marker(const iofwd_token* t, const iofwd_token* end) {
   if (end - t < 5 || t->source != 0 || !iofwd::is_punct(t[0], '#')) return false;
@@ -290,7 +277,7 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
       fail("pinned", "expands an item it did not mark, or one that Read refuses:\n" +
                          iofwd::text::print(o.tokens));
     iofwd::text::TokenStream item;
-    copy_trees(iofwd::Range{got.begin, g}, &item);
+    item.append(iofwd::Range{got.begin, g});
     const iofwd::text::TokenStream marked_input = iofwd::fuzz::with_entry_spans(item);
     const Outcome a = run("AsyncRead", IOFWD_DERIVE_TOKIO_ASYNC_READ, marked_input);
     if (a.kind != async_outcome.kind ||

@@ -225,16 +225,17 @@ void run_attribute(const Token* tokens, size_t args_len, size_t len, AttributeSt
   if (validate(&d)) {
     // The two parts must each be whole trees: a group of the arguments that
     // ran on into the item would make both ranges lie.
-    const Token* split = tokens + args_len;
-    const Token* t = tokens;
-    if (args_len <= len)
-      while (t < split) t = next_tree(t);
-    if (args_len > len)
+    if (args_len > len) {
       fail(&d, "io-forward: the attribute's arguments are longer than the input");
-    else if (t != split)
-      fail(&d, "io-forward: the attribute's arguments end inside a group");
-    else
-      step(&d, Range{tokens, split}, Range{split, tokens + len});
+    } else {
+      const Token* split = tokens + args_len;
+      const Token* t = tokens;
+      while (t < split) t = next_tree(t);
+      if (t != split)
+        fail(&d, "io-forward: the attribute's arguments end inside a group");
+      else
+        step(&d, Range{tokens, split}, Range{split, tokens + len});
+    }
   }
   publish(&d, out);
 }
