@@ -121,13 +121,10 @@ fn the_mirror_follows_the_header() {
 #[test]
 fn the_checked_in_files_are_what_the_writer_writes() {
     let generated = written(&|h| h, &|d| d).unwrap();
-    for (name, text) in [
-        ("abi_generated.rs", &generated.abi),
-        ("derives_generated.rs", &generated.derives),
-    ] {
+    for (name, text) in generated.files() {
         let checked_in = fs::read_to_string(Path::new(SRC).join(name)).unwrap();
         assert!(
-            checked_in == *text,
+            checked_in == text,
             "src/{} is not what `{}` writes",
             name,
             abi_check::REGENERATE

@@ -27,6 +27,16 @@ pub mod abi_gen {
         pub derives: String,
     }
 
+    impl Generated {
+        /// Each file's name under derives/src, with its text.
+        pub fn files(&self) -> [(&'static str, &str); 2] {
+            [
+                ("abi_generated.rs", &self.abi),
+                ("derives_generated.rs", &self.derives),
+            ]
+        }
+    }
+
     fn cannot(what: &str) -> String {
         format!("io_forward/abi.h: cannot read {}", what)
     }

@@ -29,12 +29,9 @@ fn main() -> ExitCode {
         }
     };
     let src = root.join("derives/src");
-    for (name, text) in [
-        ("abi_generated.rs", &generated.abi),
-        ("derives_generated.rs", &generated.derives),
-    ] {
+    for (name, text) in generated.files() {
         let path = src.join(name);
-        if fs::read_to_string(&path).ok().as_deref() == Some(text.as_str()) {
+        if fs::read_to_string(&path).ok().as_deref() == Some(text) {
             continue;
         }
         if let Err(e) = fs::write(&path, text) {
