@@ -23,10 +23,18 @@ fn main() {
         eprintln!("{}", message);
         std::process::exit(1);
     }
+    // The `forward` feature adds trait forwarding (engine/forward), whose
+    // sources include the core's headers as "../core/…".
+    let forward = [dirs[0].clone(), engine.join("forward")];
+    let sources: &[PathBuf] = if std::env::var_os("CARGO_FEATURE_FORWARD").is_some() {
+        &forward
+    } else {
+        &dirs[..1]
+    };
     // Exits with the reason alone when the engine does not build.
     engine_build::build(&engine_build::Library {
         name: "iofwd_engine",
-        sources: &dirs[..1],
+        sources,
         include_dirs: &dirs,
     });
     // The headers are watched with engine/include.

@@ -514,3 +514,39 @@ pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
         bridge::iofwd_attribute_pinned(tokens, args_len, len, out)
     })
 }
+
+// Trait forwarding, behind the `forward` feature: the attribute that makes a
+// trait forwardable, the derive, and the hidden macro between them
+// (engine/forward).
+
+#[cfg(feature = "forward")]
+#[doc = include_str!("docs/forwardable.md")]
+#[proc_macro_attribute]
+pub fn forwardable(args: TokenStream, item: TokenStream) -> TokenStream {
+    // SAFETY: as for `pinned`.
+    bridge::expand_attribute(args, item, &mut |tokens, args_len, len, out| unsafe {
+        bridge::iofwd_attribute_forwardable(tokens, args_len, len, out)
+    })
+}
+
+#[cfg(feature = "forward")]
+#[doc = include_str!("docs/forward.md")]
+#[proc_macro_derive(Forward, attributes(forward))]
+pub fn derive_forward(input: TokenStream) -> TokenStream {
+    // SAFETY: as for `derive`.
+    bridge::expand(input, &mut |tokens, _, len, out| unsafe {
+        bridge::iofwd_derive_forward(tokens, len, out)
+    })
+}
+
+/// Called by the macro that `#[forwardable]` writes for a trait, with the
+/// trait's definition and the enum; not for use by hand.
+#[cfg(feature = "forward")]
+#[doc(hidden)]
+#[proc_macro]
+pub fn __forward(input: TokenStream) -> TokenStream {
+    // SAFETY: as for `derive`.
+    bridge::expand(input, &mut |tokens, _, len, out| unsafe {
+        bridge::iofwd_forward(tokens, len, out)
+    })
+}

@@ -30,7 +30,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 5
+#define IOFWD_ABI_VERSION 6
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,
@@ -146,6 +146,25 @@ void iofwd_derive_trait(const iofwd_token* tokens, size_t len, const char* path,
                         const char* definition, size_t definition_len,
                         const char* const* assoc_names, const size_t* assoc_lens, size_t n_assoc,
                         iofwd_output* out);
+
+/* Trait forwarding, only in builds with the crate's `forward` feature
+ * (engine/forward). The attribute `#[io_forward::forwardable]`, laid out as
+ * for iofwd_attribute_pinned: its arguments (`remote = path`, or none) and
+ * the trait item. Writes the trait again (unless remote) and the hidden
+ * macro that carries its definition; for a trait it cannot forward, the
+ * item and a compile error at the offending syntax. */
+void iofwd_attribute_forwardable(const iofwd_token* tokens, size_t args_len, size_t len,
+                                 iofwd_output* out);
+
+/* The derive `Forward`: for each trait its `#[forward(…)]` names, a call of
+ * that trait's macro with the enum; compile errors for unfit input. */
+void iofwd_derive_forward(const iofwd_token* tokens, size_t len, iofwd_output* out);
+
+/* The hidden macro `__forward` that a trait's macro calls: the trait's
+ * definition, its remote path, the path the enum's crate names it by, and
+ * the enum, from which it writes the impl; compile errors for unfit input,
+ * an abort for input no trait's macro writes. */
+void iofwd_forward(const iofwd_token* tokens, size_t len, iofwd_output* out);
 
 /* Releases what `out` owns and zeroes it. Safe on a zeroed output. */
 void iofwd_output_free(iofwd_output* out);

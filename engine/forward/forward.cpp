@@ -1,0 +1,58 @@
+#include "forward.h"
+
+namespace iofwd::fwd {
+
+void write_error(Derive* d, const Error& error) {
+  // The messages are the engine's own, plain text but for `"` and `\`.
+  const Str m = error.message;
+  char* text = static_cast<char*>(arena_alloc(&d->arena, m.len * 2 + 2));
+  if (text == nullptr) return;  // the failed arena ends the derive
+  size_t n = 0;
+  text[n++] = '"';
+  for (size_t i = 0; i < m.len; ++i) {
+    const char c = m.ptr[i];
+    if (c == '"' || c == '\\') text[n++] = '\\';
+    text[n++] = c == '\n' ? ' ' : c;
+  }
+  text[n++] = '"';
+  TokenBuf* out = &d->out;
+  buf_ident(out, "compile_error", error.start);
+  buf_punct(out, '!', IOFWD_ALONE, error.start);
+  const size_t group = buf_open(out, IOFWD_BRACE, error.end);
+  buf_literal(out, Str{text, n}, error.end);
+  buf_close(out, group);
+}
+
+bool parse_trait_path(Parser* p, Range* out) {
+  const Token* from = p->pos;
+  if (peek_op(*p, "::")) bump_n(p, 2);
+  for (;;) {
+    if (!peek_ident(*p)) return fail_expected(p, "a trait's path");
+    bump(p);
+    if (peek_punct(*p, '<'))
+      return fail_here(p,
+                       "write the trait's path without generic arguments: the impl is generic "
+                       "over the trait's parameters");
+    if (!peek_op(*p, "::")) break;
+    bump_n(p, 2);
+  }
+  *out = Range{from, p->pos};
+  return true;
+}
+
+const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,
+                        size_t suffix_len) {
+  char* text = static_cast<char*>(arena_alloc(&d->arena, prefix_len + suffix_len + 1));
+  Token* t = static_cast<Token*>(arena_alloc(&d->arena, sizeof(Token)));
+  if (text == nullptr || t == nullptr) return nullptr;
+  std::memcpy(text, prefix, prefix_len);
+  std::memcpy(text + prefix_len, suffix, suffix_len);
+  text[prefix_len + suffix_len] = '\0';
+  *t = Token{};
+  t->kind = IOFWD_IDENT;
+  t->text = text;
+  t->text_len = static_cast<uint32_t>(prefix_len + suffix_len);
+  return t;
+}
+
+}  // namespace iofwd::fwd

@@ -1,0 +1,30 @@
+// What the three macros of trait forwarding share: the compile-error form,
+// trait paths, and names the engine makes.
+//
+// `#[io_forward::forwardable]` (forwardable.cpp) writes the trait again and a
+// hidden `macro_rules!` that carries its definition, exported under the
+// trait's name in the macro namespace. `#[derive(Forward)]`
+// (forward_derive.cpp) expands to a call of that macro per trait it names,
+// which hands the definition and the enum to the hidden `__forward`
+// (forward_impl.cpp), which writes the impl with the core's impl writer.
+#pragma once
+
+#include "../core/derive.h"
+
+namespace iofwd::fwd {
+
+// `compile_error! { "message" }` on the error's spans, named without a path:
+// the prelude's macro resolves in every edition and in `no_std` crates,
+// where `::std` (2018 and later) or `::core` (2015) may not.
+void write_error(Derive* d, const Error& error);
+
+// path: `::`? ident ( `::` ident )*, without generic arguments, which the
+// impl does not take: it is generic over the trait's parameters.
+bool parse_trait_path(Parser* p, Range* out);
+
+// An identifier made by the engine, on the call site: `prefix` then
+// `suffix`, in the derive's arena; null without memory.
+const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,
+                        size_t suffix_len);
+
+}  // namespace iofwd::fwd

@@ -1,0 +1,169 @@
+// `#[io_forward::forwardable]`: the trait again, unchanged, and the hidden
+// `macro_rules!` that hands its definition to the derives that forward it.
+//
+// For `pub trait Shape { … }` in any module it writes
+//
+//   pub trait Shape { … }
+//   #[doc(hidden)] #[macro_export] #[allow(unused_macros)]
+//   macro_rules! __io_forward_trait_Shape_<hash> {
+//       (($($c:tt)*) $($t:tt)*) => { $($c)*::__forward! { [<definition>] [] $($t)* } };
+//   }
+//   #[doc(hidden)] #[allow(unused_imports)] pub use __io_forward_trait_Shape_<hash> as Shape;
+//
+// The `use` gives the macro the trait's name and path in the macro namespace,
+// beside the trait in the type namespace, so whatever path names the trait
+// names its macro too: in the same module, another one, or another crate.
+// The `use` names the macro by one segment, which rustc resolves through the
+// macro's textual scope: an absolute path to a `#[macro_export]` macro that
+// an expansion wrote is refused within its crate. Its tokens carry the call
+// site, whose edition (the macro crate's) reads a one-segment `use` that way
+// in a 2015 crate too. Only a `pub` trait's macro is exported, to the crate
+// root, which is why its name holds a hash of the definition; any other
+// stays in its module, and its `use` takes the trait's visibility.
+//
+// The definition handed on is the trait's header and items with their
+// `#[cfg]`s, bodies dropped: all the derive reads, and no token of a body
+// (a `$` in one, say) can disturb the `macro_rules!`. With `remote = path`
+// the item is a restatement of the foreign trait at `path`, written nowhere:
+// only the macro is, and nothing of it can draw a warning.
+#include "../core/fixed.h"
+#include "forward.h"
+#include "trait_def.h"
+
+namespace iofwd::fwd {
+namespace {
+
+constexpr auto kHidden = IOFWD_FIXED_TOKENS("#[doc(hidden)]");
+constexpr auto kExport = IOFWD_FIXED_TOKENS("#[macro_export]");
+constexpr auto kMacroHead = IOFWD_FIXED_TOKENS("#[allow(unused_macros)] macro_rules!");
+// `$0` the definition, `$1` the remote path.
+constexpr auto kMacroRule = IOFWD_FIXED_TOKENS(
+    "( ( $ ( $ c : tt ) * ) $ ( $ t : tt ) * ) =>"
+    " { $ ( $ c ) * :: __forward ! { [ $0 ] [ $1 ] $ ( $ t ) * } } ;");
+constexpr auto kUseHead = IOFWD_FIXED_TOKENS("#[doc(hidden)] #[allow(unused_imports)]");
+constexpr char kNamePrefix[] = "__io_forward_trait_";
+
+enum Visibility { kPrivate, kRestricted, kPublic };
+
+// `pub` alone, restricted (`pub(crate)`, …), or none; through the invisible
+// groups of a `$v:vis`.
+Visibility visibility_of(Range vis) {
+  bool pub = false;
+  for (const Token* t = vis.begin; t != vis.end; ++t) {
+    if (is_ident(*t, "pub")) pub = true;
+    if (is_group(*t, IOFWD_PARENTHESIS)) return kRestricted;
+  }
+  return pub ? kPublic : kPrivate;
+}
+
+// args: ( `remote` `=` path )?
+bool parse_args(Range args, Range* remote, Error* error, Arena* arena) {
+  Parser p = parser_of(args, arena, error);
+  *remote = Range{args.end, args.end};
+  if (at_end(p)) return true;
+  if (!peek_ident(p, "remote")) return fail_expected(&p, "`remote`");
+  bump(&p);
+  if (!peek_punct(p, '=')) return fail_expected(&p, "`=`");
+  bump(&p);
+  if (!at_end(p) && is_literal(*p.pos))
+    return fail_here(&p,
+                     "write the remote trait's path without quotes: `remote = path::to::Trait`");
+  if (!parse_trait_path(&p, remote)) return false;
+  return expect_end(&p);
+}
+
+// The definition as the derive reads it: header and items, each item with
+// its `#[cfg]`s, methods without their bodies.
+void write_definition(TokenBuf* out, const TraitDef& def) {
+  buf_copy(out, def.header);
+  const size_t body = buf_open(out, IOFWD_BRACE, def.body->span);
+  for (uint32_t i = 0; i < def.n_items; ++i) {
+    const Item& item = def.items[i];
+    for (const Token* t = item.attrs.begin; t != item.attrs.end; t = next_tree(next_tree(t)))
+      if (is_cfg_attribute(t)) buf_copy(out, Range{t, next_tree(t + 1)});
+    if (item.kind == kTypeItem) {
+      buf_copy(out, item.tokens);
+      continue;
+    }
+    const Method& m = item.method;
+    buf_copy(out, m.head);
+    buf_copy(out, tree_of(m.inputs));
+    buf_copy(out, m.tail);
+    buf_punct(out, ';', IOFWD_ALONE);
+  }
+  buf_close(out, body);
+}
+
+// `__io_forward_trait_<Name>_<hash>`: the hash tells apart exported macros
+// of traits of one name in different modules, which all land in the crate
+// root.
+const Token* macro_name(Derive* d, const TraitDef& def, Range item, Range remote) {
+  static const char kHex[] = "0123456789abcdef";
+  uint64_t h = rendering_hash(item);
+  if (!is_empty(remote)) h = h * 0x100000001b3ULL ^ rendering_hash(remote);
+  const Token& ident = *def.ident;
+  const bool raw = ident.text_len > 2 && ident.text[0] == 'r' && ident.text[1] == '#';
+  const size_t skip = raw ? 2 : 0;
+  char suffix[256 + 18];
+  const size_t name_len = ident.text_len - skip;
+  if (name_len > 256) return nullptr;
+  std::memcpy(suffix, ident.text + skip, name_len);
+  size_t n = name_len;
+  suffix[n++] = '_';
+  for (int shift = 60; shift >= 0; shift -= 4) suffix[n++] = kHex[(h >> shift) & 0xf];
+  return made_ident(d, kNamePrefix, sizeof kNamePrefix - 1, suffix, n);
+}
+
+void expand(Derive* d, Range args, Range item) {
+  Error error{Str{"", 0}, 0, 0};
+  Range remote;
+  TraitDef def;
+  Parser p = parser_of(item, &d->arena, &error);
+  const bool ok = parse_args(args, &remote, &error, &d->arena) && parse_trait_def(&p, &def) &&
+                  expect_end(&p);
+  const bool is_remote = !is_empty(remote);
+  TokenBuf* out = &d->out;
+  if (!is_remote) buf_copy(out, item);
+  if (!ok) {
+    write_error(d, error);
+    return;
+  }
+  const Token* name = macro_name(d, def, item, remote);
+  if (name == nullptr) {
+    derive_abort(d, kOutOfMemory, sizeof kOutOfMemory - 1);
+    return;
+  }
+  const Visibility vis = visibility_of(def.vis);
+
+  TokenBuf definition;
+  definition.input = out->input;
+  definition.input_len = out->input_len;
+  write_definition(&definition, def);
+  if (definition.failed) out->failed = true;
+
+  buf_copy(out, fixed::range(kHidden));
+  if (vis == kPublic) buf_copy(out, fixed::range(kExport));
+  buf_copy(out, fixed::range(kMacroHead));
+  buf_copy(out, tree_of(name));
+  const size_t rules = buf_open(out, IOFWD_BRACE);
+  const Range holes[] = {Range{definition.data, definition.data + definition.len}, remote};
+  buf_expand(out, fixed::range(kMacroRule), holes, 2);
+  buf_close(out, rules);
+  buf_free(&definition);
+
+  buf_copy(out, fixed::range(kUseHead));
+  buf_copy(out, def.vis);
+  buf_ident(out, "use");
+  buf_copy(out, tree_of(name));
+  buf_ident(out, "as");
+  buf_copy(out, tree_of(def.ident));
+  buf_punct(out, ';', IOFWD_ALONE);
+}
+
+}  // namespace
+}  // namespace iofwd::fwd
+
+extern "C" void iofwd_attribute_forwardable(const iofwd_token* tokens, size_t args_len,
+                                            size_t len, iofwd_output* out) {
+  iofwd::detail::run_attribute(tokens, args_len, len, iofwd::fwd::expand, out);
+}
