@@ -285,12 +285,13 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
     if (g.params[i].kind == kTypeParam) params.names[params.n++] = param_ident(g.params[i]);
 
   const bool extra = !is_empty(impl.trait.extra_bound);
-  if (impl.has_method && params.n == 0 && !extra) return;
+  const bool all = impl.trait.bound_all_types;
+  if (impl.has_method && params.n == 0 && !extra && !all) return;
   const Range* types = data.field_types();
   const Range first_ty = types[0];
   const Token& self_ident = *data.ident;
   auto needs_trait_bound = [&](Range ty) {
-    return (!impl.has_method || visit_type(ty, params)) && !names_enum(ty, self_ident);
+    return (!impl.has_method || all || visit_type(ty, params)) && !names_enum(ty, self_ident);
   };
   write_plain_bound(impl, w, first_ty, needs_trait_bound(first_ty));
   if (data.n_variants == 1) return;
@@ -303,7 +304,7 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   for (uint32_t i = 1; i < data.n_variants; ++i) {
     const Range ty = types[i];
     const bool mentions = visit_type(ty, params);
-    if (impl.has_method && !mentions && !extra) continue;
+    if (impl.has_method && !mentions && !extra && !all) continue;
     if (!insert_bounded(&impl.d->arena, &bounded, ty, data.n_variants)) continue;
     const bool with_trait = needs_trait_bound(ty);
     if (with_trait && impl.has_assoc_types)

@@ -55,6 +55,10 @@ struct TraitView {
   // when set, a pinned method matches on `Self::__io_forward_project(self)`
   // and hands the wrapped value on as the `Pin` it gets.
   const Token* projection;
+  // Bound every wrapped type, not only those that mention a type parameter
+  // of the enum: for a trait with parameters of its own, whose bound on any
+  // type names them, so that rustc never checks it apart from the impl.
+  bool bound_all_types;
 };
 
 // Writes `#[automatically_derived] impl … { … }` for `data` and `trait` into

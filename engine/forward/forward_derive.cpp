@@ -87,7 +87,7 @@ bool check_variants(const ast::EnumData& data, Error* error) {
   return true;
 }
 
-void step(Derive* d, Range, Range item) {
+void expand_derive(Derive* d, Range, Range item) {
   Error error{Str{"", 0}, 0, 0};
   Parser p = parser_of(item, &d->arena, &error);
   ast::EnumData data;
@@ -103,5 +103,5 @@ void step(Derive* d, Range, Range item) {
 }  // namespace iofwd::fwd
 
 extern "C" void iofwd_derive_forward(const iofwd_token* tokens, size_t len, iofwd_output* out) {
-  iofwd::detail::run_attribute(tokens, 0, len, iofwd::fwd::step, out);
+  iofwd::detail::run_attribute(tokens, 0, len, iofwd::fwd::expand_derive, out);
 }

@@ -108,7 +108,7 @@ bool read_input(Range all, Input* in) {
   return true;
 }
 
-void expand(Derive* d, Range, Range all) {
+void expand_forward(Derive* d, Range, Range all) {
   Input in;
   if (!read_input(all, &in)) {
     derive_abort(d, kMalformed, sizeof kMalformed - 1);
@@ -131,16 +131,19 @@ void expand(Derive* d, Range, Range all) {
       static_cast<TokenBuf*>(arena_alloc(&d->arena, (def.n_items + 1) * sizeof(TokenBuf)));
   if (items == nullptr || bufs == nullptr) return;  // the failed arena ends the derive
   bool ok = true;
+  uint32_t n_items = 0;
   for (uint32_t i = 0; i < def.n_items; ++i) {
     bufs[i] = TokenBuf{};
     bufs[i].input = d->input;
     bufs[i].input_len = d->input_len;
     const Item& src = def.items[i];
+    if (src.kind == kSkippedItem) continue;
+    parse::TraitItem* item = &items[n_items++];
     if (src.kind == kTypeItem) {
-      items[i] = parse::TraitItem{};
-      items[i].kind = parse::kAssocType;
-      items[i].ident = src.ident;
-    } else if (ok && !write_method(d, src, &bufs[i], &items[i])) {
+      *item = parse::TraitItem{};
+      item->kind = parse::kAssocType;
+      item->ident = src.ident;
+    } else if (ok && !write_method(d, src, &bufs[i], item)) {
       ok = false;
     }
   }
@@ -149,9 +152,10 @@ void expand(Derive* d, Range, Range all) {
     trait.path = is_empty(in.remote) ? in.path : in.remote;
     const Generics& g = def.generics;
     trait.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
+    trait.bound_all_types = g.n_params != 0;
     trait.unsafety = def.unsafety != nullptr;
     trait.items = items;
-    trait.n_items = def.n_items;
+    trait.n_items = n_items;
     // Each variant's value is pinned again as it is unpinned, which needs
     // it to be `Unpin`.
     if (def.has_pinned) trait.extra_bound = fixed::range(kUnpin);
@@ -166,5 +170,5 @@ void expand(Derive* d, Range, Range all) {
 }  // namespace iofwd::fwd
 
 extern "C" void iofwd_forward(const iofwd_token* tokens, size_t len, iofwd_output* out) {
-  iofwd::detail::run_attribute(tokens, 0, len, iofwd::fwd::expand, out);
+  iofwd::detail::run_attribute(tokens, 0, len, iofwd::fwd::expand_forward, out);
 }

@@ -40,6 +40,10 @@ constexpr auto kMacroHead = IOFWD_FIXED_TOKENS("#[allow(unused_macros)] macro_ru
 constexpr auto kMacroRule = IOFWD_FIXED_TOKENS(
     "( ( $ ( $ c : tt ) * ) $ ( $ t : tt ) * ) =>"
     " { $ ( $ c ) * :: __forward ! { [ $0 ] [ $1 ] $ ( $ t ) * } } ;");
+// For a trait that cannot be forwarded, whose error the attribute reports:
+// the derives that name it then write nothing, rather than errors of their
+// own about a macro that is missing.
+constexpr auto kEmptyRule = IOFWD_FIXED_TOKENS("( $ ( $ t : tt ) * ) => { } ;");
 constexpr auto kUseHead = IOFWD_FIXED_TOKENS("#[doc(hidden)] #[allow(unused_imports)]");
 constexpr char kNamePrefix[] = "__io_forward_trait_";
 
@@ -79,6 +83,7 @@ void write_definition(TokenBuf* out, const TraitDef& def) {
   const size_t body = buf_open(out, IOFWD_BRACE, def.body->span);
   for (uint32_t i = 0; i < def.n_items; ++i) {
     const Item& item = def.items[i];
+    if (item.kind == kSkippedItem) continue;
     for (const Token* t = item.attrs.begin; t != item.attrs.end; t = next_tree(next_tree(t)))
       if (is_cfg_attribute(t)) buf_copy(out, Range{t, next_tree(t + 1)});
     if (item.kind == kTypeItem) {
@@ -114,42 +119,22 @@ const Token* macro_name(Derive* d, const TraitDef& def, Range item, Range remote
   return made_ident(d, kNamePrefix, sizeof kNamePrefix - 1, suffix, n);
 }
 
-void expand(Derive* d, Range args, Range item) {
-  Error error{Str{"", 0}, 0, 0};
-  Range remote;
-  TraitDef def;
-  Parser p = parser_of(item, &d->arena, &error);
-  const bool ok = parse_args(args, &remote, &error, &d->arena) && parse_trait_def(&p, &def) &&
-                  expect_end(&p);
-  const bool is_remote = !is_empty(remote);
+// The macro and the `use` that names it after the trait.
+void write_macro(Derive* d, const TraitDef& def, const Token* name, const TokenBuf* definition,
+                 Range remote) {
   TokenBuf* out = &d->out;
-  if (!is_remote) buf_copy(out, item);
-  if (!ok) {
-    write_error(d, error);
-    return;
-  }
-  const Token* name = macro_name(d, def, item, remote);
-  if (name == nullptr) {
-    derive_abort(d, kOutOfMemory, sizeof kOutOfMemory - 1);
-    return;
-  }
-  const Visibility vis = visibility_of(def.vis);
-
-  TokenBuf definition;
-  definition.input = out->input;
-  definition.input_len = out->input_len;
-  write_definition(&definition, def);
-  if (definition.failed) out->failed = true;
-
   buf_copy(out, fixed::range(kHidden));
-  if (vis == kPublic) buf_copy(out, fixed::range(kExport));
+  if (visibility_of(def.vis) == kPublic) buf_copy(out, fixed::range(kExport));
   buf_copy(out, fixed::range(kMacroHead));
   buf_copy(out, tree_of(name));
   const size_t rules = buf_open(out, IOFWD_BRACE);
-  const Range holes[] = {Range{definition.data, definition.data + definition.len}, remote};
-  buf_expand(out, fixed::range(kMacroRule), holes, 2);
+  if (definition != nullptr) {
+    const Range holes[] = {Range{definition->data, definition->data + definition->len}, remote};
+    buf_expand(out, fixed::range(kMacroRule), holes, 2);
+  } else {
+    buf_copy(out, fixed::range(kEmptyRule));
+  }
   buf_close(out, rules);
-  buf_free(&definition);
 
   buf_copy(out, fixed::range(kUseHead));
   buf_copy(out, def.vis);
@@ -160,10 +145,43 @@ void expand(Derive* d, Range args, Range item) {
   buf_punct(out, ';', IOFWD_ALONE);
 }
 
+void expand_forwardable(Derive* d, Range args, Range item) {
+  Error error{Str{"", 0}, 0, 0};
+  Error trait_error{Str{"", 0}, 0, 0};
+  Range remote;
+  const bool args_ok = parse_args(args, &remote, &error, &d->arena);
+  TraitDef def{};
+  Parser p = parser_of(item, &d->arena, &trait_error);
+  const bool trait_ok = parse_trait_def(&p, &def) && expect_end(&p);
+  const bool ok = args_ok && trait_ok;
+  TokenBuf* out = &d->out;
+  if (is_empty(remote)) buf_copy(out, item);
+  if (!ok) write_error(d, args_ok ? trait_error : error);
+  // Once the trait's name is known, its macro is written, whatever else
+  // failed.
+  if (def.ident == nullptr) return;
+  const Token* name = macro_name(d, def, item, remote);
+  if (name == nullptr) {
+    derive_abort(d, kOutOfMemory, sizeof kOutOfMemory - 1);
+    return;
+  }
+  if (!ok) {
+    write_macro(d, def, name, nullptr, remote);
+    return;
+  }
+  TokenBuf definition;
+  definition.input = out->input;
+  definition.input_len = out->input_len;
+  write_definition(&definition, def);
+  if (definition.failed) out->failed = true;
+  write_macro(d, def, name, &definition, remote);
+  buf_free(&definition);
+}
+
 }  // namespace
 }  // namespace iofwd::fwd
 
 extern "C" void iofwd_attribute_forwardable(const iofwd_token* tokens, size_t args_len,
                                             size_t len, iofwd_output* out) {
-  iofwd::detail::run_attribute(tokens, args_len, len, iofwd::fwd::expand, out);
+  iofwd::detail::run_attribute(tokens, args_len, len, iofwd::fwd::expand_forwardable, out);
 }

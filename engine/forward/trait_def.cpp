@@ -38,10 +38,6 @@ bool fail_at_token(Parser* p, const char* message, const Token* t) {
   return fail_at(p->error, message, t->span, t->span);
 }
 
-bool fail_range(Parser* p, const char* message, Range r) {
-  return fail_at(p->error, message, r.begin->span, last_tree(r)->span);
-}
-
 bool out_of_memory(Parser* p) { return fail_here(p, kOutOfMemory); }
 
 // A `$` anywhere in `r`, which would be read as a metavariable once `r` is
@@ -101,16 +97,28 @@ bool classify_typed_receiver(Range ty, parse::ReceiverKind* kind, bool* by_value
   return true;
 }
 
+// What keeps a method from being forwarded: an error unless it has a
+// default body, which the impl then keeps.
+struct Problem {
+  const char* message;
+  uint32_t start;
+  uint32_t end;
+};
+
 // receiver: `&` lifetime? `mut`? `self` | `mut`? `self` (`:` type)?
 // At the first input of `fn_ident`'s inputs; anything else is a function
-// without a receiver.
-bool parse_receiver(Parser* in, const Token* fn_ident, Method* m) {
+// without a receiver, which `problem` records, as it does a receiver that
+// no `match` can take. Only a malformed type fails.
+bool parse_receiver(Parser* in, const Token* fn_ident, Method* m, Problem* problem) {
   const Token* from = in->pos;
   Parser look = *in;
   bool is_mut = false;
   const bool reference = skip_reference(&look, &is_mut);
   if (!reference && peek_ident(look, "mut")) bump(&look);
-  if (!peek_ident(look, "self")) return fail_at(in->error, kNoReceiver, fn_ident->span, fn_ident->span);
+  if (!peek_ident(look, "self")) {
+    *problem = Problem{kNoReceiver, fn_ident->span, fn_ident->span};
+    return true;
+  }
   bump(&look);
   m->receiver_kind = parse::kSelfOrRef;
   m->by_value = !reference;
@@ -119,7 +127,7 @@ bool parse_receiver(Parser* in, const Token* fn_ident, Method* m) {
     Range ty;
     if (!parse_type(&look, &ty)) return false;
     if (!classify_typed_receiver(ty, &m->receiver_kind, &m->by_value))
-      return fail_range(in, kBadReceiver, Range{from, look.pos});
+      *problem = Problem{kBadReceiver, from->span, last_tree(Range{from, look.pos})->span};
   }
   *in = look;
   m->receiver = Range{from, in->pos};
@@ -153,12 +161,20 @@ bool parse_arg(Parser* in, Arg* arg) {
   return parse_type(in, &arg->ty);
 }
 
-bool parse_inputs(Parser* p, Method* m) {
+bool parse_inputs(Parser* p, Method* m, Problem* problem) {
   Parser in = inner(*p);
   Range attrs;
   if (!parse_outer_attributes(&in, &attrs)) return false;
-  if (at_end(in)) return fail_at_token(p, kNoReceiver, m->ident);
-  if (!parse_receiver(&in, m->ident, m)) return false;
+  if (at_end(in)) {
+    *problem = Problem{kNoReceiver, m->ident->span, m->ident->span};
+    return true;
+  }
+  if (!parse_receiver(&in, m->ident, m, problem)) return false;
+  // Without a receiver the first input is an ordinary one.
+  if (problem->message == kNoReceiver) {
+    Arg first;
+    if (!parse_arg(&in, &first)) return false;
+  }
   List<Arg> args;
   while (peek_punct(in, ',')) {
     bump(&in);
@@ -204,7 +220,8 @@ bool parse_method(Parser* p, Item* item) {
   m->head = Range{from, p->pos};
   if (!peek_group(*p, IOFWD_PARENTHESIS)) return fail_expected(p, "`(`");
   m->inputs = p->pos;
-  if (!parse_inputs(p, m)) return false;
+  Problem problem{nullptr, 0, 0};
+  if (!parse_inputs(p, m, &problem)) return false;
   bump(p);
   const Token* tail = p->pos;
   if (peek_op(*p, "->")) {
@@ -218,12 +235,12 @@ bool parse_method(Parser* p, Item* item) {
   m->tail = Range{tail, p->pos};
   const Range sig{from, p->pos};
   if (const Token* dollar = find_dollar(sig)) return fail_at_token(p, kDollar, dollar);
-  if (peek_group(*p, IOFWD_BRACE) || peek_punct(*p, ';')) {
-    bump(p);
-  } else {
-    return fail_expected(p, "`;` or `{`");
-  }
-  item->kind = kMethodItem;
+  const bool has_body = peek_group(*p, IOFWD_BRACE);
+  if (!has_body && !peek_punct(*p, ';')) return fail_expected(p, "`;` or `{`");
+  bump(p);
+  if (problem.message != nullptr && !has_body)
+    return fail_at(p->error, problem.message, problem.start, problem.end);
+  item->kind = problem.message != nullptr ? kSkippedItem : kMethodItem;
   item->tokens = Range{from, p->pos};
   return true;
 }
@@ -256,8 +273,20 @@ bool parse_item(Parser* p, Item* item) {
   if (peek_ident(*p, "const")) {
     const Token* after = peek(*p, 1);
     if (after == nullptr || !(is_ident(*after, "fn") || is_ident(*after, "unsafe") ||
-                              is_ident(*after, "extern") || is_ident(*after, "async")))
-      return fail_at_token(p, kAssocConst, p->pos);
+                              is_ident(*after, "extern") || is_ident(*after, "async"))) {
+      // A constant with a value keeps it; one without has none to forward.
+      const Token* from = p->pos;
+      bool has_value = false;
+      while (!at_end(*p) && !peek_punct(*p, ';')) {
+        if (peek_punct(*p, '=')) has_value = true;
+        bump(p);
+      }
+      if (!has_value || at_end(*p)) return fail_at(p->error, kAssocConst, from->span, from->span);
+      bump(p);
+      item->kind = kSkippedItem;
+      item->tokens = Range{from, p->pos};
+      return true;
+    }
   }
   if (peek_ident(*p, "fn") || peek_ident(*p, "unsafe") || peek_ident(*p, "extern") ||
       peek_ident(*p, "async") || peek_ident(*p, "const"))

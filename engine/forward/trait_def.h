@@ -34,7 +34,9 @@ struct Method {
   Range tail;  // `-> T` and the where clause, from the inputs to the body
 };
 
-enum ItemKind : uint8_t { kMethodItem, kTypeItem };
+// kSkippedItem: a method or constant that cannot be forwarded but has a
+// default, which the impl then keeps (`fn by_box(self: Box<Self>) { … }`).
+enum ItemKind : uint8_t { kMethodItem, kTypeItem, kSkippedItem };
 
 struct Item {
   ItemKind kind;
