@@ -5,7 +5,7 @@
 
 use std::pin::Pin;
 
-mod shapes {
+mod figures {
     /// Receivers of every kind, a default body, generic methods and where
     /// clauses, an unsafe method, and inputs whose patterns are not names.
     #[io_forward::forwardable]
@@ -48,7 +48,7 @@ mod shapes {
     }
 }
 
-use shapes::Shape;
+use figures::Shape;
 
 #[derive(Debug, PartialEq)]
 struct Square(u32);
@@ -139,15 +139,15 @@ fn every_receiver_and_form_reaches_the_active_variant() {
 mod elsewhere {
     // Another module of the same crate, through a relative path.
     #[derive(io_forward::Forward)]
-    #[forward(super::shapes::Shape)]
-    pub enum Again {
+    #[forward(super::figures::Shape)]
+    pub(crate) enum Again {
         Square(super::Square),
     }
 
     // And through an absolute one.
     #[derive(io_forward::Forward)]
-    #[forward(crate::shapes::Shape)]
-    pub enum Absolute {
+    #[forward(crate::figures::Shape)]
+    pub(crate) enum Absolute {
         Line(super::Line),
     }
 }

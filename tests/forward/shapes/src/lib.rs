@@ -95,3 +95,11 @@ pub mod elsewhere {
         l.measure(1).0 + b.measure(1).0
     }
 }
+
+pub mod fmt {
+    /// std's `Display`, restated once here for any crate's enums.
+    #[::io_forward::forwardable(remote = ::std::fmt::Display)]
+    pub trait Display {
+        fn fmt(&self, f: &mut ::std::fmt::Formatter) -> ::std::fmt::Result;
+    }
+}
