@@ -24,22 +24,24 @@ constexpr char kNoTraits[] =
 constexpr char kOnVariant[] =
     "`#[forward(…)]` goes on the enum: io-forward forwards every variant the same way";
 
-// Whether attribute `#` … at `hash` is `#[forward(…)]`; its list in `list`.
-bool is_forward_attribute(const Token* hash, Range* list) {
+// Whether attribute `#` … at `hash` is `#[forward(…)]`; its list in `list`,
+// and the span to blame for an empty one in `scope`.
+bool is_forward_attribute(const Token* hash, Range* list, uint32_t* scope) {
   const Range in = unwrapped(hash + 1);
   if (is_empty(in) || !is_ident(*in.begin, "forward")) return false;
   const Token* args = next_tree(in.begin);
-  *list = args != in.end && is_group(*args, IOFWD_PARENTHESIS) ? inner_of(args)
-                                                               : Range{in.end, in.end};
+  const bool has_list = args != in.end && is_group(*args, IOFWD_PARENTHESIS);
+  *list = has_list ? inner_of(args) : Range{in.end, in.end};
+  *scope = has_list ? args->span : hash[1].span;
   return true;
 }
 
 // list: path ( `,` path )* `,`?; with `write`, each path's macro call
 // written, else only checked.
-bool read_list(Derive* d, const Token* hash, Range list, bool write, Error* error,
+bool read_list(Derive* d, uint32_t scope, Range list, bool write, Error* error,
                uint32_t* n_calls) {
   Parser p = parser_of(list, &d->arena, error);
-  p.scope = hash[1].span;
+  p.scope = scope;
   if (at_end(p)) return fail_expected(&p, "a trait's path");
   while (!at_end(p)) {
     Range path;
@@ -70,7 +72,8 @@ bool read_lists(Derive* d, const ast::EnumData& data, bool write, Error* error) 
   uint32_t n_calls = 0;
   for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t))) {
     Range list;
-    if (is_forward_attribute(t, &list) && !read_list(d, t, list, write, error, &n_calls))
+    uint32_t scope;
+    if (is_forward_attribute(t, &list, &scope) && !read_list(d, scope, list, write, error, &n_calls))
       return false;
   }
   if (n_calls == 0) return fail_at(error, kNoTraits, data.ident->span, data.ident->span);
@@ -81,8 +84,10 @@ bool check_variants(const ast::EnumData& data, Error* error) {
   for (uint32_t v = 0; v < data.n_variants; ++v) {
     const Range attrs = data.variants[v].attrs;
     Range list;
+    uint32_t scope;
     for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t)))
-      if (is_forward_attribute(t, &list)) return fail_at(error, kOnVariant, t->span, t[1].span);
+      if (is_forward_attribute(t, &list, &scope))
+        return fail_at(error, kOnVariant, t->span, t[1].span);
   }
   return true;
 }

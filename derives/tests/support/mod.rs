@@ -58,6 +58,13 @@ fn build_proc_macro() -> Result<PathBuf, String> {
         .arg("--lib")
         .arg("--offline")
         .arg("--message-format=json")
+        // The tests of trait forwarding run where the feature is on, and
+        // need the macros it adds.
+        .args(if cfg!(feature = "forward") {
+            &["--features", "forward"][..]
+        } else {
+            &[][..]
+        })
         .arg("--manifest-path")
         .arg(crate_dir().join("Cargo.toml"))
         .arg("--target-dir")

@@ -1,0 +1,68 @@
+//! UI tests of trait forwarding (the `forward` feature) with the real rustc:
+//! every fixture under `tests/ui/forward/fail` must be rejected with exactly
+//! its `.stderr` snapshot, and those under `tests/ui/forward/pass` must
+//! compile with `-D warnings` in every edition the compiler knows.
+//! `IOFWD_BLESS=1` rewrites the snapshots, as for `compile_fail`.
+
+#![cfg(feature = "forward")]
+
+mod support;
+
+use std::fs;
+use support::{
+    assert_all_ok, check, crate_dir, fixtures, par_map, rustc_minor, rustc_with_proc_macro_in,
+    scratch_dir, Expect,
+};
+
+#[test]
+fn refused_forms_match_their_snapshots() {
+    let dir = "tests/ui/forward/fail";
+    let files = fixtures(dir);
+    let mut reports = par_map(&files, |file| check(file, Expect::Fail));
+    for entry in fs::read_dir(crate_dir().join(dir)).unwrap() {
+        let path = entry.unwrap().path();
+        if path.extension().map_or(false, |e| e == "stderr") && !path.with_extension("rs").is_file()
+        {
+            reports.push(Some(format!(
+                "{}: snapshot without a fixture",
+                path.display()
+            )));
+        }
+    }
+    assert_all_ok(reports);
+}
+
+#[test]
+fn forwarding_compiles_cleanly_in_every_edition() {
+    let mut editions = vec!["2015", "2018", "2021"];
+    if rustc_minor() >= 85 {
+        editions.push("2024");
+    }
+    let files = fixtures("tests/ui/forward/pass");
+    let mut cases = Vec::new();
+    for file in &files {
+        for edition in &editions {
+            cases.push((file.clone(), *edition));
+        }
+    }
+    let reports = par_map(&cases, |(file, edition)| {
+        let out = scratch_dir().join("forward-pass").join(edition);
+        let compiled = support::snapshot::compile_fixture(
+            rustc_with_proc_macro_in(edition),
+            file,
+            &out,
+            Expect::Pass,
+        );
+        if compiled.success && compiled.stderr.is_empty() {
+            None
+        } else {
+            Some(format!(
+                "{} (edition {}): expected to compile cleanly:\n{}",
+                file.display(),
+                edition,
+                compiled.stderr
+            ))
+        }
+    });
+    assert_all_ok(reports);
+}

@@ -1,0 +1,5 @@
+// min-rustc: 1.75
+#[io_forward::forwardable]
+pub trait Fetch {
+    async fn fetch(&self) -> u8;
+}
