@@ -38,8 +38,7 @@ bool is_forward_attribute(const Token* hash, Range* list, uint32_t* scope) {
 
 // list: path ( `,` path )* `,`?; with `write`, each path's macro call
 // written, else only checked.
-bool read_list(Derive* d, uint32_t scope, Range list, bool write, Error* error,
-               uint32_t* n_calls) {
+bool read_list(Derive* d, uint32_t scope, Range list, bool write, Error* error, uint32_t* n_calls) {
   Parser p = parser_of(list, &d->arena, error);
   p.scope = scope;
   if (at_end(p)) return fail_expected(&p, "a trait's path");
@@ -73,7 +72,8 @@ bool read_lists(Derive* d, const ast::EnumData& data, bool write, Error* error) 
   for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t))) {
     Range list;
     uint32_t scope;
-    if (is_forward_attribute(t, &list, &scope) && !read_list(d, scope, list, write, error, &n_calls))
+    if (is_forward_attribute(t, &list, &scope) &&
+        !read_list(d, scope, list, write, error, &n_calls))
       return false;
   }
   if (n_calls == 0) return fail_at(error, kNoTraits, data.ident->span, data.ident->span);

@@ -181,7 +181,7 @@ void expand_forwardable(Derive* d, Range args, Range item) {
 }  // namespace
 }  // namespace iofwd::fwd
 
-extern "C" void iofwd_attribute_forwardable(const iofwd_token* tokens, size_t args_len,
-                                            size_t len, iofwd_output* out) {
+extern "C" void iofwd_attribute_forwardable(const iofwd_token* tokens, size_t args_len, size_t len,
+                                            iofwd_output* out) {
   iofwd::detail::run_attribute(tokens, args_len, len, iofwd::fwd::expand_forwardable, out);
 }

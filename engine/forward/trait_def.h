@@ -49,12 +49,12 @@ struct Item {
 struct TraitDef {
   Range attrs;
   Range vis;
-  const Token* unsafety;     // `unsafe`, or null
-  const Token* ident;        // the trait's name
-  Range header;              // `unsafe`? `trait` through the where clause
-  Generics generics;         // parameters and where clause
-  bool has_pinned;           // a method takes `self: Pin<&mut Self>`
-  const Token* body;         // the brace group of the items
+  const Token* unsafety;  // `unsafe`, or null
+  const Token* ident;     // the trait's name
+  Range header;           // `unsafe`? `trait` through the where clause
+  Generics generics;      // parameters and where clause
+  bool has_pinned;        // a method takes `self: Pin<&mut Self>`
+  const Token* body;      // the brace group of the items
   Item* items;
   uint32_t n_items;
 };

@@ -52,6 +52,8 @@ pub fn proc_macro_artifact() -> PathBuf {
     }
 }
 
+// Other crates' tests include this file, which have no `forward` feature.
+#[allow(unknown_lints, unexpected_cfgs)]
 fn build_proc_macro() -> Result<PathBuf, String> {
     let output = Command::new(cargo())
         .arg("build")

@@ -71,7 +71,10 @@ fn display_and_error_reach_the_wrapped_error() {
     let e = AppError::Parse(parse.clone());
     assert_eq!(e.to_string(), parse.to_string());
     // `Formatter` options reach the wrapped `Display` untouched.
-    assert_eq!(format!("{:>5}", AppError::Fmt(fmt::Error)), format!("{:>5}", fmt::Error));
+    assert_eq!(
+        format!("{:>5}", AppError::Fmt(fmt::Error)),
+        format!("{:>5}", fmt::Error)
+    );
 
     // `source` is the wrapped error's own, not the trait's default.
     let e = AppError::Layered(Layered(fmt::Error));
@@ -97,8 +100,8 @@ enum Items<I> {
 #[derive(io_forward::Forward)]
 #[forward(remote::Iterator)]
 enum Bytes {
-    File(io::Bytes<std::fs::File>),
-    Pipe(io::Bytes<std::process::ChildStdout>),
+    File(io::Bytes<io::BufReader<std::fs::File>>),
+    Pipe(io::Bytes<io::BufReader<std::process::ChildStdout>>),
 }
 
 #[test]
@@ -110,7 +113,7 @@ fn iterator_forwards_next_size_hint_and_nth() {
     let dir = std::env::temp_dir().join(format!("io-forward-items-{}", std::process::id()));
     std::fs::write(&dir, b"xyz").unwrap();
     let file = std::fs::File::open(&dir).unwrap();
-    let bytes = Bytes::File(file.bytes());
+    let bytes = Bytes::File(io::BufReader::new(file).bytes());
     let read: Vec<u8> = bytes.map(|b| b.unwrap()).collect();
     std::fs::remove_file(&dir).unwrap();
     assert_eq!(read, b"xyz");
@@ -130,7 +133,7 @@ fn iterator_forwards_next_size_hint_and_nth() {
         .spawn()
         .unwrap();
     pipe.stdin.take().unwrap().write_all(b"ok").unwrap();
-    let piped = Bytes::Pipe(pipe.stdout.take().unwrap().bytes());
+    let piped = Bytes::Pipe(io::BufReader::new(pipe.stdout.take().unwrap()).bytes());
     assert_eq!(piped.map(|b| b.unwrap()).collect::<Vec<_>>(), b"ok");
     pipe.wait().unwrap();
 }
@@ -201,9 +204,9 @@ fn traits_of_another_crate_are_forwarded() {
     let l = shapes::measure::Length::Inch(shapes::measure::Inch(1));
     assert_eq!(l.label(""), "1in");
     assert_eq!(
-        shapes::elsewhere::private_of(&shapes::elsewhere::Imported::Meter(
-            shapes::measure::Meter(5)
-        )),
+        shapes::elsewhere::private_of(&shapes::elsewhere::Imported::Meter(shapes::measure::Meter(
+            5
+        ))),
         5
     );
 }
