@@ -26,6 +26,8 @@ constexpr auto kAlias = IOFWD_FIXED_TOKENS("type $0 = < $1 as $2 > :: $0 ;");
 // one stream instead of a few dozen trees.
 constexpr auto kArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => < $2 as $3 >");
 constexpr auto kArmTail = IOFWD_FIXED_TOKENS(":: $0 (x $1) ,");
+// A variant whose methods a path's functions stand in for.
+constexpr auto kWithArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => $2");
 constexpr auto kPinnedArmTail = IOFWD_FIXED_TOKENS(":: $0 (:: core :: pin :: Pin :: new (x) $1) ,");
 constexpr auto kPinnedScrutinee = IOFWD_FIXED_TOKENS(":: core :: pin :: Pin :: get_mut (self)");
 // With a projection the wrapped value arrives pinned, and goes on as it is.
@@ -269,8 +271,19 @@ void write_constrained_bound(EnumImpl& impl, WhereWriter* w, Range ty, Range fir
 // type parameter needs no bound: the impl either holds or rustc reports the
 // missing trait at that type. Without methods nothing else would tie the
 // types to the trait, so every distinct one is bounded.
+bool is_overridden(const TraitView& trait, uint32_t v) {
+  return trait.with_paths != nullptr && !is_empty(trait.with_paths[v]);
+}
+
 void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   const EnumData& data = impl.data;
+  if (impl.trait.replace_bounds) {
+    if (is_empty(impl.trait.bounds)) return;
+    where_next(w);
+    buf_copy(impl.out, impl.trait.bounds);
+    where_end(w, nullptr);
+    return;
+  }
   const Generics& g = data.generics;
   const Token* names[64];
   TypeParamNames params{names, 0};
@@ -293,7 +306,8 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   auto needs_trait_bound = [&](Range ty) {
     return (!impl.has_method || all || visit_type(ty, params)) && !names_enum(ty, self_ident);
   };
-  write_plain_bound(impl, w, first_ty, needs_trait_bound(first_ty));
+  if (!is_overridden(impl.trait, 0))
+    write_plain_bound(impl, w, first_ty, needs_trait_bound(first_ty));
   if (data.n_variants == 1) return;
   // A type is bounded once however often it is written the same way: rustc
   // gives each elided lifetime in `fn(&T)` or `dyn Fn(&T)` a region of its
@@ -303,6 +317,7 @@ void write_field_bounds(EnumImpl& impl, WhereWriter* w) {
   insert_bounded(&impl.d->arena, &bounded, first_ty, data.n_variants);
   for (uint32_t i = 1; i < data.n_variants; ++i) {
     const Range ty = types[i];
+    if (is_overridden(impl.trait, i)) continue;
     const bool mentions = visit_type(ty, params);
     if (impl.has_method && !mentions && !extra && !all) continue;
     if (!insert_bounded(&impl.d->arena, &bounded, ty, data.n_variants)) continue;
@@ -347,6 +362,12 @@ void write_header(EnumImpl& impl) {
 
 void write_arm_head(EnumImpl& impl, uint32_t v, bool projected) {
   const Token* matched = projected ? impl.trait.projection : impl.data.ident;
+  if (is_overridden(impl.trait, v)) {
+    const Range holes[] = {tree_of(matched), tree_of(impl.data.variant_ident(v)),
+                           impl.trait.with_paths[v]};
+    buf_expand(impl.out, fixed::range(kWithArmHead), holes, 3);
+    return;
+  }
   const Range holes[] = {tree_of(matched), tree_of(impl.data.variant_ident(v)),
                          impl.data.field_types()[v], impl.trait_path.run()};
   buf_expand(impl.out, fixed::range(kArmHead), holes, 4);

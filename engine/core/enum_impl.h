@@ -59,6 +59,14 @@ struct TraitView {
   // of the enum: for a trait with parameters of its own, whose bound on any
   // type names them, so that rustc never checks it apart from the impl.
   bool bound_all_types;
+  // One per variant, or null for none: a path whose functions stand in for
+  // the trait's methods for that variant (`path::m(x, …)`), or empty for
+  // the trait's own. Such a variant's type gets no bound.
+  const Range* with_paths;
+  // With `replace_bounds`, `bounds` (where predicates, possibly none) are
+  // written instead of the bounds on the wrapped types.
+  bool replace_bounds;
+  Range bounds;
 };
 
 // Writes `#[automatically_derived] impl … { … }` for `data` and `trait` into

@@ -40,6 +40,55 @@ bool parse_trait_path(Parser* p, Range* out) {
   return true;
 }
 
+bool is_forward_attribute(const Token* hash, Range* list, uint32_t* scope) {
+  const Range in = unwrapped(hash + 1);
+  if (is_empty(in) || !is_ident(*in.begin, "forward")) return false;
+  const Token* args = next_tree(in.begin);
+  const bool has_list = args != in.end && is_group(*args, IOFWD_PARENTHESIS);
+  *list = has_list ? inner_of(args) : Range{in.end, in.end};
+  *scope = has_list ? args->span : hash[1].span;
+  return true;
+}
+
+bool parse_forward_list(Parser* p, ForwardList* out) {
+  *out = ForwardList{};
+  List<Range> traits;
+  if (at_end(*p)) return fail_expected(p, "a trait's path");
+  while (!at_end(*p)) {
+    const Token* next = peek(*p, 1);
+    if (peek_ident(*p, "with") && next != nullptr && is_punct(*next, '=')) {
+      if (out->with_key != nullptr) return fail_here(p, "`with` is given twice");
+      out->with_key = p->pos;
+      bump_n(p, 2);
+      if (!parse_trait_path(p, &out->with)) return false;
+    } else if (peek_ident(*p, "bound") && next != nullptr && is_group(*next, IOFWD_PARENTHESIS)) {
+      if (out->bound_key != nullptr) return fail_here(p, "`bound` is given twice");
+      out->bound_key = p->pos;
+      Range bound = inner_of(next);
+      const Token* last = last_tree(bound);
+      if (!is_empty(bound) && is_punct(*last, ',')) bound.end = last;
+      out->bound = bound;
+      bump_n(p, 2);
+    } else {
+      Range* slot = list_push(p->arena, &traits);
+      if (slot == nullptr) return fail_here(p, kOutOfMemory);
+      if (!parse_trait_path(p, slot)) return false;
+    }
+    if (at_end(*p)) break;
+    if (!peek_punct(*p, ',')) return fail_expected(p, "`,`");
+    bump(p);
+  }
+  out->traits = traits.items;
+  out->n_traits = traits.len;
+  return true;
+}
+
+bool names_trait(const ForwardList& list, Range path) {
+  for (uint32_t i = 0; i < list.n_traits; ++i)
+    if (same_rendering(list.traits[i], path)) return true;
+  return false;
+}
+
 const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,
                         size_t suffix_len) {
   char* text = static_cast<char*>(arena_alloc(&d->arena, prefix_len + suffix_len + 1));

@@ -22,6 +22,28 @@ void write_error(Derive* d, const Error& error);
 // impl does not take: it is generic over the trait's parameters.
 bool parse_trait_path(Parser* p, Range* out);
 
+// What one `#[forward(…)]` says: the traits it names, and for those a
+// variant's `with = path` or the enum's `bound(predicates)`.
+struct ForwardList {
+  Range* traits;
+  uint32_t n_traits;
+  const Token* with_key;  // `with`, or null
+  Range with;
+  const Token* bound_key;  // `bound`, or null
+  Range bound;             // the predicates, without a trailing comma
+};
+
+// Whether attribute `#` … at `hash` is `#[forward(…)]`; its list in `list`,
+// and the span to blame for an empty one in `scope`.
+bool is_forward_attribute(const Token* hash, Range* list, uint32_t* scope);
+
+// list: entry ( `,` entry )* `,`?
+// entry: path | `with` `=` path | `bound` `(` predicates `)`
+bool parse_forward_list(Parser* p, ForwardList* out);
+
+// Whether `list` names the trait at `path`, written the same way.
+bool names_trait(const ForwardList& list, Range path);
+
 // An identifier made by the engine, on the call site: `prefix` then
 // `suffix`, in the derive's arena; null without memory.
 const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,

@@ -1,6 +1,8 @@
 // `#[derive(Forward)]` with `#[forward(Trait, …)]`: one call of each trait's
 // macro (forwardable.cpp), which hands the trait's definition and the enum
-// on to `__forward` (forward_impl.cpp).
+// on to `__forward` (forward_impl.cpp). The enum's and its variants'
+// `#[forward(…)]`s are judged here, once for all the traits; `__forward`
+// reads what they say about its trait.
 //
 // For `#[forward(path::Shape)]` it writes
 //
@@ -21,33 +23,77 @@ constexpr auto kCratePath = IOFWD_FIXED_TOKENS("( :: io_forward )");
 constexpr char kNoTraits[] =
     "`#[derive(Forward)]` needs `#[forward(Trait, …)]` on the enum, naming the traits to forward; "
     "each must be made forwardable with `#[io_forward::forwardable]` where it is defined";
-constexpr char kOnVariant[] =
-    "`#[forward(…)]` goes on the enum: io-forward forwards every variant the same way";
+constexpr char kWithOnEnum[] =
+    "`with = path` goes on a variant: its functions stand in for the methods of the traits named "
+    "beside it, for that variant";
+constexpr char kBoundOnVariant[] =
+    "`bound(…)` goes on the enum: it replaces the bounds of the impls of the traits named beside "
+    "it";
+constexpr char kVariantWithout[] =
+    "a variant's `#[forward(…)]` names traits and `with = path`, whose functions stand in for "
+    "the traits' methods for that variant";
+constexpr char kNotForwarded[] =
+    "this trait is not forwarded: name it in the enum's `#[forward(…)]` too";
 
-// Whether attribute `#` … at `hash` is `#[forward(…)]`; its list in `list`,
-// and the span to blame for an empty one in `scope`.
-bool is_forward_attribute(const Token* hash, Range* list, uint32_t* scope) {
-  const Range in = unwrapped(hash + 1);
-  if (is_empty(in) || !is_ident(*in.begin, "forward")) return false;
-  const Token* args = next_tree(in.begin);
-  const bool has_list = args != in.end && is_group(*args, IOFWD_PARENTHESIS);
-  *list = has_list ? inner_of(args) : Range{in.end, in.end};
-  *scope = has_list ? args->span : hash[1].span;
+// Reads `#[forward(…)]` at `hash`, whose list is `list`.
+bool read_list(Derive* d, uint32_t scope, Range list, ForwardList* out, Error* error) {
+  Parser p = parser_of(list, &d->arena, error);
+  p.scope = scope;
+  if (!parse_forward_list(&p, out)) return false;
+  if (out->n_traits == 0) return fail_at(error, "expected a trait's path", scope, scope);
   return true;
 }
 
-// list: path ( `,` path )* `,`?; with `write`, each path's macro call
-// written, else only checked.
-bool read_list(Derive* d, uint32_t scope, Range list, bool write, Error* error, uint32_t* n_calls) {
-  Parser p = parser_of(list, &d->arena, error);
-  p.scope = scope;
-  if (at_end(p)) return fail_expected(&p, "a trait's path");
-  while (!at_end(p)) {
-    Range path;
-    if (!parse_trait_path(&p, &path)) return false;
-    ++*n_calls;
-    if (write) {
-      TokenBuf* out = &d->out;
+// The enum's lists, checked: traits, and `bound(…)` for them.
+bool read_enum_lists(Derive* d, const ast::EnumData& data, List<ForwardList>* lists, Error* error) {
+  for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t))) {
+    Range list;
+    uint32_t scope;
+    if (!is_forward_attribute(t, &list, &scope)) continue;
+    ForwardList* slot = list_push(&d->arena, lists);
+    if (slot == nullptr) return fail_at(error, kOutOfMemory, 0, 0);
+    if (!read_list(d, scope, list, slot, error)) return false;
+    if (slot->with_key != nullptr)
+      return fail_at(error, kWithOnEnum, slot->with_key->span, last_tree(slot->with)->span);
+  }
+  if (lists->len == 0) return fail_at(error, kNoTraits, data.ident->span, data.ident->span);
+  return true;
+}
+
+// Each variant's lists: traits the enum forwards, and `with = path`.
+bool check_variants(Derive* d, const ast::EnumData& data, const List<ForwardList>& lists,
+                    Error* error) {
+  for (uint32_t v = 0; v < data.n_variants; ++v) {
+    const Range attrs = data.variants[v].attrs;
+    for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
+      Range list;
+      uint32_t scope;
+      if (!is_forward_attribute(t, &list, &scope)) continue;
+      ForwardList l;
+      if (!read_list(d, scope, list, &l, error)) return false;
+      if (l.bound_key != nullptr)
+        return fail_at(error, kBoundOnVariant, l.bound_key->span, l.bound_key[1].span);
+      if (l.with_key == nullptr) return fail_at(error, kVariantWithout, t->span, t[1].span);
+      for (uint32_t i = 0; i < l.n_traits; ++i) {
+        bool forwarded = false;
+        for (uint32_t k = 0; k < lists.len && !forwarded; ++k)
+          forwarded = names_trait(lists.items[k], l.traits[i]);
+        if (!forwarded)
+          return fail_at(error, kNotForwarded, l.traits[i].begin->span,
+                         last_tree(l.traits[i])->span);
+      }
+    }
+  }
+  return true;
+}
+
+// `path! { (::io_forward) (path) <the enum> }` for each trait of the enum's
+// lists.
+void write_calls(Derive* d, const List<ForwardList>& lists) {
+  TokenBuf* out = &d->out;
+  for (uint32_t k = 0; k < lists.len; ++k) {
+    for (uint32_t i = 0; i < lists.items[k].n_traits; ++i) {
+      const Range path = lists.items[k].traits[i];
       buf_copy(out, path);
       buf_punct(out, '!', IOFWD_ALONE);
       const size_t call = buf_open(out, IOFWD_BRACE);
@@ -58,50 +104,20 @@ bool read_list(Derive* d, uint32_t scope, Range list, bool write, Error* error, 
       buf_copy(out, Range{d->input, d->input + d->input_len});
       buf_close(out, call);
     }
-    if (at_end(p)) break;
-    if (!peek_punct(p, ',')) return fail_expected(&p, "`,`");
-    bump(&p);
   }
-  return true;
-}
-
-// Every `#[forward(…)]` of the enum, checked and then written, so that an
-// error comes alone.
-bool read_lists(Derive* d, const ast::EnumData& data, bool write, Error* error) {
-  uint32_t n_calls = 0;
-  for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t))) {
-    Range list;
-    uint32_t scope;
-    if (is_forward_attribute(t, &list, &scope) &&
-        !read_list(d, scope, list, write, error, &n_calls))
-      return false;
-  }
-  if (n_calls == 0) return fail_at(error, kNoTraits, data.ident->span, data.ident->span);
-  return true;
-}
-
-bool check_variants(const ast::EnumData& data, Error* error) {
-  for (uint32_t v = 0; v < data.n_variants; ++v) {
-    const Range attrs = data.variants[v].attrs;
-    Range list;
-    uint32_t scope;
-    for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t)))
-      if (is_forward_attribute(t, &list, &scope))
-        return fail_at(error, kOnVariant, t->span, t[1].span);
-  }
-  return true;
 }
 
 void expand_derive(Derive* d, Range, Range item) {
   Error error{Str{"", 0}, 0, 0};
   Parser p = parser_of(item, &d->arena, &error);
   ast::EnumData data;
-  if (!ast::EnumData::parse(&p, &data) || !expect_end(&p) || !check_variants(data, &error) ||
-      !read_lists(d, data, false, &error)) {
+  List<ForwardList> lists;
+  if (!ast::EnumData::parse(&p, &data) || !expect_end(&p) ||
+      !read_enum_lists(d, data, &lists, &error) || !check_variants(d, data, lists, &error)) {
     write_error(d, error);
     return;
   }
-  read_lists(d, data, true, &error);
+  write_calls(d, lists);
 }
 
 }  // namespace

@@ -87,6 +87,43 @@ bool write_method(Derive* d, const Item& src, TokenBuf* buf, parse::TraitItem* i
   return true;
 }
 
+// What the enum's `#[forward(…)]`s say about the trait at `path`: each
+// variant's `with = path`, and the enum's `bound(…)`. The derive judged them
+// before it called the trait's macro.
+void read_overrides(Derive* d, const ast::EnumData& data, Range path, parse::TraitView* trait) {
+  Error ignored{Str{"", 0}, 0, 0};
+  Range* with = static_cast<Range*>(arena_alloc(&d->arena, data.n_variants * sizeof(Range)));
+  if (with == nullptr) return;  // the failed arena ends the derive
+  bool any = false;
+  for (uint32_t v = 0; v < data.n_variants; ++v) {
+    with[v] = Range{nullptr, nullptr};
+    const Range attrs = data.variants[v].attrs;
+    for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
+      Range list;
+      uint32_t scope;
+      ForwardList l;
+      if (!is_forward_attribute(t, &list, &scope)) continue;
+      Parser p = parser_of(list, &d->arena, &ignored);
+      if (parse_forward_list(&p, &l) && l.with_key != nullptr && names_trait(l, path)) {
+        with[v] = l.with;
+        any = true;
+      }
+    }
+  }
+  if (any) trait->with_paths = with;
+  for (const Token* t = data.attrs.begin; t != data.attrs.end; t = next_tree(next_tree(t))) {
+    Range list;
+    uint32_t scope;
+    ForwardList l;
+    if (!is_forward_attribute(t, &list, &scope)) continue;
+    Parser p = parser_of(list, &d->arena, &ignored);
+    if (parse_forward_list(&p, &l) && l.bound_key != nullptr && names_trait(l, path)) {
+      trait->replace_bounds = true;
+      trait->bounds = l.bound;
+    }
+  }
+}
+
 struct Input {
   Range definition;
   Range remote;
@@ -159,6 +196,7 @@ void expand_forward(Derive* d, Range, Range all) {
     // Each variant's value is pinned again as it is unpinned, which needs
     // it to be `Unpin`.
     if (def.has_pinned) trait.extra_bound = fixed::range(kUnpin);
+    read_overrides(d, data, in.path, &trait);
     parse::derive_impl(d, data, trait);
   } else {
     d->out.failed = true;

@@ -28,8 +28,34 @@ pub enum NoComma {
 
 #[derive(io_forward::Forward)]
 #[forward(Shape)]
-pub enum OnVariant {
+pub enum VariantWithoutWith {
     #[forward(Shape)]
+    A(u32),
+}
+
+#[derive(io_forward::Forward)]
+#[forward(Shape, with = area)]
+pub enum WithOnEnum {
+    A(u32),
+}
+
+#[derive(io_forward::Forward)]
+#[forward(Shape)]
+pub enum BoundOnVariant {
+    #[forward(Shape, with = area, bound(u32: Copy))]
+    A(u32),
+}
+
+#[derive(io_forward::Forward)]
+#[forward(Shape)]
+pub enum NotForwarded {
+    #[forward(Shape, Other, with = area)]
+    A(u32),
+}
+
+#[derive(io_forward::Forward)]
+#[forward(bound())]
+pub enum BoundAlone {
     A(u32),
 }
 
