@@ -478,6 +478,13 @@
 //! behind ccache, and in a cross build for Windows; the MSVC command lines are
 //! checked with clang-cl. macOS, the BSDs and Windows themselves have not been
 //! tried.
+#![cfg_attr(feature = "forward", doc = include_str!("docs/forwarding.md"))]
+#![cfg_attr(
+    not(feature = "forward"),
+    doc = "# Forwarding any trait\n\nThe `forward` feature adds `#[io_forward::forwardable]` and \
+           `#[derive(io_forward::Forward)]`, which forward any trait whose methods take a \
+           receiver, local or foreign, through an enum."
+)]
 
 use proc_macro::TokenStream;
 
