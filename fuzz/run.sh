@@ -4,8 +4,9 @@
 #   fuzz/run.sh SECONDS [WORKERS] [TARGET]
 #
 # TARGET is `pipeline` (the default: arbitrary items through the four I/O
-# derives and the eight async derives) or `trait` (arbitrary trait
-# definitions through the text entry point). fuzz/README.md has what each
+# derives and the eight async derives), `trait` (arbitrary trait
+# definitions through the text entry point) or `forward` (arbitrary traits
+# through trait forwarding's three entry points). fuzz/README.md has what each
 # checks and the input formats.
 # One worker stops at the first broken invariant (the test command's short
 # run); several fork workers keep going past crashes (the long runs), so one
@@ -23,8 +24,9 @@ target="${3:-pipeline}"
 case "$target" in
   pipeline) suffix="" seed_args=() regressions=fuzz/regressions ;;
   trait) suffix="-trait" seed_args=(--trait) regressions=fuzz/trait_regressions ;;
+  forward) suffix="-forward" seed_args=(--forward) regressions=fuzz/forward_regressions ;;
   *)
-    echo "fuzz/run.sh: unknown target $target (pipeline or trait)" >&2
+    echo "fuzz/run.sh: unknown target $target (pipeline, trait or forward)" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 
   seeds.py DIR            the pipeline target's seeds: items
   seeds.py DIR --trait    the trait target's seeds: path, names, definition
+  seeds.py DIR --forward  the forward target's seeds: attribute arguments, item
 
 Seeds come from the sources and tests, so that new fixtures seed the fuzzer
 without anyone remembering to. For the pipeline: every compile-fail and accept
@@ -12,7 +13,9 @@ the engine's tests that holds an enum, and the items of the macro fragment
 fixture written with `$[ … ]`, which the target turns into invisible groups.
 For the trait target: the four I/O definitions with their paths, the test
 front end's traits, and every trait definition in the engine's tests, each
-also with `Item` as a supertrait associated type. Seeds are named by their
+also with `Item` as a supertrait associated type. For the forward target:
+every item under `#[io_forward::forwardable]` in the forwarding tests, with
+its attribute's arguments. Seeds are named by their
 content's hash, so reruns add nothing twice.
 """
 import hashlib
@@ -132,10 +135,39 @@ def trait_seeds():
                 yield "Tr", "", s
 
 
+FORWARDABLE = re.compile(r"#\[(?:::)?io_forward::forwardable(?:\(([^\n]*)\))?\]\s*")
+
+
+def forward_seeds():
+    """(attribute arguments, item) pairs, the item's braces matched."""
+    dirs = [ROOT / "tests" / "forward", ROOT / "derives" / "tests" / "ui" / "forward"]
+    for f in sorted(p for d in dirs for p in d.rglob("*.rs")):
+        text = f.read_text(encoding="utf-8")
+        for m in FORWARDABLE.finditer(text):
+            open_at = text.find("{", m.end())
+            semi = text.find(";", m.end())
+            if open_at < 0 or (0 <= semi < open_at):
+                if semi >= 0:
+                    yield m.group(1) or "", text[m.end():semi + 1]
+                continue
+            depth, i = 0, open_at
+            while i < len(text):
+                depth += {"{": 1, "}": -1}.get(text[i], 0)
+                if depth == 0:
+                    break
+                i += 1
+            yield m.group(1) or "", text[m.end():i + 1]
+
+
 def main():
     out = pathlib.Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     seeds = set()
+    if sys.argv[2:] == ["--forward"]:
+        for args, item in forward_seeds():
+            seeds.add(f"{args}\n{item}")
+        write(out, seeds)
+        return
     if sys.argv[2:] == ["--trait"]:
         for path, names, definition in trait_seeds():
             seeds.add(f"{path}\n{names}\n{definition}")

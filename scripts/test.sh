@@ -83,10 +83,12 @@ cmake --build build-sanitize -j "$jobs"
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test --workspace --locked --target-dir target/rust-1.63
 # A minute of fuzzing the lexer, the twelve derives and the pinned attribute,
-# and half a minute of trait definitions through the text entry point
-# (skipped without clang).
+# half a minute of trait definitions through the text entry point and twenty
+# seconds of trait forwarding (skipped without clang).
 ./fuzz/run.sh 60
 ./fuzz/run.sh 30 1 trait
+# And of traits through trait forwarding's entry points.
+./fuzz/run.sh 20 1 forward
 
 # The async derives (tokio's and futures-io's traits) against the real
 # crates: tests/async-io is a workspace of its own, outside the main one
