@@ -36,13 +36,23 @@ bool lex_input(const std::string& text, iofwd::text::TokenStream* out) {
   return true;
 }
 
+// The attribute and the derive take the user's input: no input may make
+// them give up. `__forward` aborts on input no trait's macro writes, which a
+// `]` in the item can make of the text here.
+void check_no_abort(const char* name, const iofwd::fuzz::Outcome& outcome) {
+  if (outcome.kind == iofwd::fuzz::Outcome::Abort)
+    iofwd::fuzz::fail(name, "aborted: " + outcome.message);
+}
+
 void run(const char* name, void (*entry)(const iofwd_token*, size_t, iofwd_output*),
-         const std::string& text) {
+         const std::string& text, bool may_abort) {
   iofwd::text::TokenStream input;
   if (!lex_input(text, &input)) return;
   iofwd_output out{};
   entry(input.tokens().data(), input.size(), &out);
-  iofwd::fuzz::check_output(name, out, input, iofwd::fuzz::ImplCheck::Items, "std");
+  const iofwd::fuzz::Outcome outcome =
+      iofwd::fuzz::check_output(name, out, input, iofwd::fuzz::ImplCheck::Items, "std");
+  if (!may_abort) check_no_abort(name, outcome);
 }
 
 }  // namespace
@@ -67,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (std::string_view e : kEnums) {
     const std::string tail = std::string(" (Tr) ") + std::string(e);
-    run("__forward", iofwd_forward, "[" + item + "] [] " + tail);
-    run("__forward", iofwd_forward, "[" + item + "] [" + args + "]" + tail);
+    run("__forward", iofwd_forward, "[" + item + "] [] " + tail, true);
+    run("__forward", iofwd_forward, "[" + item + "] [" + args + "]" + tail, true);
   }
-  run("Forward", iofwd_derive_forward, "#[forward(" + args + ")] " + std::string(kEnums[0]));
-  run("Forward", iofwd_derive_forward, std::string("#[forward(Tr)] ") + item);
+  run("Forward", iofwd_derive_forward, "#[forward(" + args + ")] " + std::string(kEnums[0]), false);
+  run("Forward", iofwd_derive_forward, std::string("#[forward(Tr)] ") + item, false);
   return 0;
 }
