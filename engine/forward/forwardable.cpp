@@ -23,7 +23,8 @@
 //
 // The definition handed on is the trait's header and items with their
 // `#[cfg]`s, bodies dropped: all the derive reads, and no token of a body
-// (a `$` in one, say) can disturb the `macro_rules!`. With `remote = path`
+// (a `$` in one, say) can disturb the `macro_rules!`. Its `crate::` paths
+// become `$crate::`, so that they name the trait's crate in any other. With `remote = path`
 // the item is a restatement of the foreign trait at `path`, written nowhere:
 // only the macro is, and nothing of it can draw a warning.
 #include "../core/fixed.h"
@@ -76,10 +77,46 @@ bool parse_args(Range args, Range* remote, Error* error, Arena* arena) {
   return expect_end(&p);
 }
 
+// `crate ::` at `t`: a path from the trait's crate root.
+bool is_crate_path(const Token* t, const Token* end) {
+  return is_ident(*t, "crate") && end - t >= 3 && is_joint(t[1], ':') && is_punct(t[2], ':');
+}
+
+// Copies `r`, each `crate::` path written `$crate::`, which the
+// `macro_rules!` resolves in the trait's crate wherever the derive is: the
+// names in the signatures are otherwise resolved where the enum is. The
+// copy walks the flat array once, keeping the open groups in a stack, so
+// no nesting depth can exhaust the engine's own.
+void copy_resolving_crate(Derive* d, TokenBuf* out, Range r) {
+  struct Open {
+    const Token* end;
+    size_t at;
+  };
+  List<Open> open;
+  for (const Token* t = r.begin; t != r.end; ++t) {
+    while (open.len != 0 && open.items[open.len - 1].end == t)
+      buf_close(out, open.items[--open.len].at);
+    if (is_group(*t)) {
+      Open* slot = list_push(&d->arena, &open);
+      if (slot == nullptr) {
+        out->failed = true;
+        return;
+      }
+      *slot =
+          Open{next_tree(t), buf_open(out, static_cast<iofwd_delimiter>(t->delimiter), t->span)};
+      continue;
+    }
+    const Token* level_end = open.len != 0 ? open.items[open.len - 1].end : r.end;
+    if (is_crate_path(t, level_end)) buf_punct(out, '$', IOFWD_JOINT, t->span);
+    buf_copy(out, tree_of(t));
+  }
+  while (open.len != 0) buf_close(out, open.items[--open.len].at);
+}
+
 // The definition as the derive reads it: header and items, each item with
 // its `#[cfg]`s, methods without their bodies.
-void write_definition(TokenBuf* out, const TraitDef& def) {
-  buf_copy(out, def.header);
+void write_definition(Derive* d, TokenBuf* out, const TraitDef& def) {
+  copy_resolving_crate(d, out, def.header);
   const size_t body = buf_open(out, IOFWD_BRACE, def.body->span);
   for (uint32_t i = 0; i < def.n_items; ++i) {
     const Item& item = def.items[i];
@@ -87,13 +124,13 @@ void write_definition(TokenBuf* out, const TraitDef& def) {
     for (const Token* t = item.attrs.begin; t != item.attrs.end; t = next_tree(next_tree(t)))
       if (is_cfg_attribute(t)) buf_copy(out, Range{t, next_tree(t + 1)});
     if (item.kind == kTypeItem) {
-      buf_copy(out, item.tokens);
+      copy_resolving_crate(d, out, item.tokens);
       continue;
     }
     const Method& m = item.method;
-    buf_copy(out, m.head);
-    buf_copy(out, tree_of(m.inputs));
-    buf_copy(out, m.tail);
+    copy_resolving_crate(d, out, m.head);
+    copy_resolving_crate(d, out, tree_of(m.inputs));
+    copy_resolving_crate(d, out, m.tail);
     buf_punct(out, ';', IOFWD_ALONE);
   }
   buf_close(out, body);
@@ -172,7 +209,7 @@ void expand_forwardable(Derive* d, Range args, Range item) {
   TokenBuf definition;
   definition.input = out->input;
   definition.input_len = out->input_len;
-  write_definition(&definition, def);
+  write_definition(d, &definition, def);
   if (definition.failed) out->failed = true;
   write_macro(d, def, name, &definition, remote);
   buf_free(&definition);

@@ -75,7 +75,7 @@ pub enum MaybeHttpsStream<T> {
 #[test]
 fn a_variant_names_functions_that_stand_in_for_the_methods() {
     let mut http = MaybeHttpsStream::Http(Tcp { nodelay: false });
-    assert_eq!(http.set_nodelay(true), false);
+    assert!(!http.set_nodelay(true));
     assert_eq!(
         http.connected(),
         Connected {
@@ -88,8 +88,8 @@ fn a_variant_names_functions_that_stand_in_for_the_methods() {
         negotiated_h2: true,
     });
     assert!(https.connected().alpn_h2);
-    assert_eq!(https.set_nodelay(true), false);
-    assert_eq!(https.set_nodelay(false), true);
+    assert!(!https.set_nodelay(true));
+    assert!(https.set_nodelay(false));
 }
 
 /// `bound(…)` replaces the inferred bounds: with it empty, the impl holds

@@ -188,6 +188,20 @@ impl fmt::Display for Metered {
     }
 }
 
+/// A trait of another crate whose signature names that crate by `crate::`,
+/// which is no path in this one.
+#[derive(io_forward::Forward)]
+#[forward(shapes::measure::HasSize)]
+enum Sizable {
+    Meter(shapes::measure::Meter),
+}
+
+#[test]
+fn crate_paths_in_signatures_name_the_trait_crate() {
+    use shapes::measure::{HasSize, Meter, Size};
+    assert_eq!(Sizable::Meter(Meter(7)).size(), Size(7));
+}
+
 #[test]
 fn traits_of_another_crate_are_forwarded() {
     use shapes::measure::Measure;

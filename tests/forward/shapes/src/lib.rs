@@ -22,6 +22,21 @@ pub mod measure {
         }
     }
 
+    /// `crate::` in a signature names this crate, wherever the enum is.
+    #[::io_forward::forwardable]
+    pub trait HasSize {
+        fn size(&self) -> crate::measure::Size;
+    }
+
+    #[derive(Debug, PartialEq)]
+    pub struct Size(pub u32);
+
+    impl HasSize for Meter {
+        fn size(&self) -> Size {
+            Size(self.0)
+        }
+    }
+
     pub struct Meter(pub u32);
     pub struct Inch(pub u32);
 
