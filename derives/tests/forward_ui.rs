@@ -66,3 +66,51 @@ fn forwarding_compiles_cleanly_in_every_edition() {
     });
     assert_all_ok(reports);
 }
+
+/// A signature nested as deep as rustc itself takes goes through the
+/// attribute, the trait's macro and the derive without overflowing the
+/// compiler's stack: each shape is tried at the deepest level that the same
+/// file without io-forward compiles at.
+#[test]
+fn deeply_nested_signatures_are_accepted() {
+    let dir = scratch_dir().join("forward-deep");
+    fs::create_dir_all(&dir).unwrap();
+    let shapes: [(&str, &str, &str); 2] = [("boxes", "Box<", ">"), ("parens", "(", ")")];
+    let reports = par_map(&shapes, |&(name, open, close)| {
+        let write = |depth: usize, forward: bool| {
+            let ty = format!("{}u8{}", open.repeat(depth), close.repeat(depth));
+            let (attribute, derive) = if forward {
+                (
+                    "#[io_forward::forwardable]\n",
+                    "#[derive(io_forward::Forward)]\n#[forward(Deep)]\n",
+                )
+            } else {
+                ("", "")
+            };
+            let source = format!(
+                "#![allow(unused_parens)]\n{}pub trait Deep {{ fn deep(&self, x: &{ty}) -> u8; }}\n\
+                 impl Deep for u8 {{ fn deep(&self, _: &{ty}) -> u8 {{ 0 }} }}\n\
+                 {}pub enum E {{ A(u8) }}\n",
+                attribute,
+                derive,
+                ty = ty
+            );
+            let suffix = if forward { "" } else { "_plain" };
+            let path = dir.join(format!("{}_{}{}.rs", name, depth, suffix));
+            fs::write(&path, source).unwrap();
+            path
+        };
+        let depth = [3000, 1500, 750]
+            .iter()
+            .copied()
+            .find(|&depth| check(&write(depth, false), Expect::Pass).is_none());
+        match depth {
+            Some(depth) => check(&write(depth, true), Expect::Pass),
+            None => Some(format!(
+                "{}: rustc rejects even the shallowest nesting",
+                name
+            )),
+        }
+    });
+    assert_all_ok(reports);
+}
