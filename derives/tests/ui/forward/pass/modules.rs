@@ -123,3 +123,31 @@ pub enum Shown {
 pub fn shown(s: &Shown) -> String {
     s.to_string()
 }
+
+/// An unsafe method and an unsafe trait, whose forwarded calls must not warn
+/// in any edition (2024's `unsafe_op_in_unsafe_fn` among them).
+#[::io_forward::forwardable]
+pub unsafe trait Raw {
+    /// # Safety
+    /// Callers uphold nothing; the method is unsafe to be forwarded as one.
+    unsafe fn raw(&self) -> u8;
+}
+
+unsafe impl Raw for String {
+    unsafe fn raw(&self) -> u8 {
+        1
+    }
+}
+
+unsafe impl Raw for u32 {
+    unsafe fn raw(&self) -> u8 {
+        2
+    }
+}
+
+#[derive(::io_forward::Forward)]
+#[forward(Raw)]
+pub enum Raws {
+    Text(String),
+    Number(u32),
+}
