@@ -41,8 +41,26 @@ fn forwarding_compiles_cleanly_in_every_edition() {
     let files = fixtures("tests/ui/forward/pass");
     let mut cases = Vec::new();
     for file in &files {
+        // `// min-rustc: 1.N` and `// min-edition: YEAR` lines at the top
+        // leave out the compilers and editions that lack what it uses.
+        let source = fs::read_to_string(crate_dir().join(file)).unwrap();
+        let header = |key: &str| {
+            source
+                .lines()
+                .take_while(|line| line.starts_with("//"))
+                .find_map(|line| line.strip_prefix(key))
+                .map(|value| value.trim().to_string())
+        };
+        let min_minor = header("// min-rustc: 1.").map_or(0, |m| m.parse::<u32>().unwrap());
+        let min_edition = header("// min-edition: ").unwrap_or_else(|| "2015".to_string());
+        if rustc_minor() < min_minor {
+            eprintln!("{}: skipped, needs a newer rustc", file.display());
+            continue;
+        }
         for edition in &editions {
-            cases.push((file.clone(), *edition));
+            if *edition >= min_edition.as_str() {
+                cases.push((file.clone(), *edition));
+            }
         }
     }
     let reports = par_map(&cases, |(file, edition)| {

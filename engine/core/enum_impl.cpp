@@ -26,6 +26,7 @@ constexpr auto kAlias = IOFWD_FIXED_TOKENS("type $0 = < $1 as $2 > :: $0 ;");
 // one stream instead of a few dozen trees.
 constexpr auto kArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => < $2 as $3 >");
 constexpr auto kArmTail = IOFWD_FIXED_TOKENS(":: $0 (x $1) ,");
+constexpr auto kAwaitedArmTail = IOFWD_FIXED_TOKENS(":: $0 (x $1) . await ,");
 // A variant whose methods a path's functions stand in for.
 constexpr auto kWithArmHead = IOFWD_FIXED_TOKENS("$0 :: $1 (x) => $2");
 constexpr auto kPinnedArmTail = IOFWD_FIXED_TOKENS(":: $0 (:: core :: pin :: Pin :: new (x) $1) ,");
@@ -404,7 +405,9 @@ void push_method(EnumImpl& impl, const TraitItem& method) {
     buf_copy(&args.buf, method.args[i]);
   }
   const Range tail_holes[] = {tree_of(method.ident), args.run()};
-  const Range tail = pinned && !projected ? fixed::range(kPinnedArmTail) : fixed::range(kArmTail);
+  const Range tail = pinned && !projected ? fixed::range(kPinnedArmTail)
+                     : method.awaited     ? fixed::range(kAwaitedArmTail)
+                                          : fixed::range(kArmTail);
 
   copy_spec(impl, method.attrs);
   copy_spec(impl, method.sig);

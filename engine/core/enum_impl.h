@@ -32,6 +32,7 @@ struct TraitItem {
   const Token* ident;     // the method's or associated type's name
   const Range* args;      // methods: the patterns of the inputs after the receiver
   uint32_t n_args;
+  bool awaited;  // methods: an `async fn`, whose forwarded call is awaited
 };
 
 struct TraitView {

@@ -16,7 +16,8 @@ void derive_fixed(Derive* d, const ast::EnumData& data, const void* context) {
                          Range{t.tokens + m.sig_begin, t.tokens + m.sig_end},
                          t.tokens + m.ident,
                          args[i],
-                         m.n_args};
+                         m.n_args,
+                         false};
   }
   TraitView trait{};
   trait.path = t.path;

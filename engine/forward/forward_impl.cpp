@@ -84,6 +84,7 @@ bool write_method(Derive* d, const Item& src, TokenBuf* buf, parse::TraitItem* i
   item->ident = m.ident;
   item->args = args;
   item->n_args = m.n_args;
+  item->awaited = m.is_async;
   return true;
 }
 

@@ -16,10 +16,9 @@ constexpr char kBadReceiver[] =
 constexpr char kImplReturn[] =
     "a method that returns `impl Trait` cannot be forwarded: each variant's value returns a type "
     "of its own, which no `match` can unify; return a named type or a `Box<dyn Trait>`";
-constexpr char kAsync[] =
-    "an `async fn` cannot be forwarded: each variant's value returns a future of its own type, "
-    "which no `match` can unify; return a named future type or a "
-    "`Pin<Box<dyn Future<Output = T> + '_>>`";
+constexpr char kPinnedAsync[] =
+    "an `async fn` with a pinned receiver cannot be forwarded: take `&self` or `&mut self`, or "
+    "write a `poll_` method";
 constexpr char kConstFn[] = "a `const fn` cannot be forwarded";
 constexpr char kAssocConst[] =
     "an associated constant cannot be forwarded: a constant has no value of the enum to match "
@@ -202,10 +201,14 @@ bool skip_through_semi(Parser* p) {
 bool parse_method(Parser* p, Item* item) {
   Method* m = &item->method;
   const Token* from = p->pos;
+  const Token* async_token = nullptr;
   while (peek_ident(*p, "unsafe") || peek_ident(*p, "extern") || peek_ident(*p, "async") ||
          peek_ident(*p, "const")) {
-    if (peek_ident(*p, "async")) return fail_at_token(p, kAsync, p->pos);
     if (peek_ident(*p, "const")) return fail_at_token(p, kConstFn, p->pos);
+    if (peek_ident(*p, "async")) {
+      async_token = p->pos;
+      m->is_async = true;
+    }
     const bool is_extern = peek_ident(*p, "extern");
     bump(p);
     if (is_extern && !at_end(*p) && is_literal(*p->pos)) bump(p);
@@ -222,6 +225,8 @@ bool parse_method(Parser* p, Item* item) {
   m->inputs = p->pos;
   Problem problem{nullptr, 0, 0};
   if (!parse_inputs(p, m, &problem)) return false;
+  if (async_token != nullptr && m->receiver_kind == parse::kPinned && problem.message == nullptr)
+    problem = Problem{kPinnedAsync, async_token->span, async_token->span};
   bump(p);
   const Token* tail = p->pos;
   if (peek_op(*p, "->")) {

@@ -3,7 +3,8 @@
 //
 // Only what a `match` on the enum can forward is accepted: methods that take
 // `self`, `&self`, `&mut self` or `self: Pin<&mut Self>`, whose return type
-// every variant shares, and associated types. Anything else is an error at
+// every variant shares (an `async fn`'s, once awaited), and associated
+// types. Anything else is an error at
 // the offending syntax, saying why and what to do instead. The same grammar
 // reads the user's trait under the attribute and the definition the attribute
 // hands on to the derive (trait_carry.cpp), which is a subset of it.
@@ -29,6 +30,7 @@ struct Method {
   Range receiver;
   parse::ReceiverKind receiver_kind;
   bool by_value;  // `self` or `mut self`, written `self` in the impl
+  bool is_async;  // `async fn`: the impl awaits each forwarded call
   Arg* args;
   uint32_t n_args;
   Range tail;  // `-> T` and the where clause, from the inputs to the body
@@ -62,7 +64,7 @@ struct TraitDef {
 // trait: attrs visibility `unsafe`? `trait` ident generics (`:` bounds)?
 //        where-clause? `{` inner-attr* item* `}`
 // item:  attrs ( method | `type` ident (`:` bounds)? where-clause? (`=` type)? `;` )
-// method: `unsafe`? (`extern` abi?)? `fn` ident generics `(` receiver (`,` arg)* `,`? `)`
+// method: `async`? `unsafe`? (`extern` abi?)? `fn` ident generics `(` receiver (`,` arg)* `,`? `)`
 //         (`->` type)? where-clause? ( `;` | block )
 // Parses one trait item and nothing after it; false with the first problem
 // in `p.error`.
