@@ -19,7 +19,7 @@ constexpr char kImplReturn[] =
 constexpr char kPinnedAsync[] =
     "an `async fn` with a pinned receiver cannot be forwarded: take `&self` or `&mut self`, or "
     "write a `poll_` method";
-constexpr char kConstFn[] = "a `const fn` cannot be forwarded";
+constexpr char kConstFn[] = "a `const fn` cannot be forwarded: a trait's methods cannot be `const`";
 constexpr char kAssocConst[] =
     "an associated constant cannot be forwarded: a constant has no value of the enum to match "
     "on; move it to a trait of its own";
@@ -267,13 +267,12 @@ bool parse_assoc_type(Parser* p, Item* item) {
 bool parse_item(Parser* p, Item* item) {
   *item = Item{};
   if (!parse_outer_attributes(p, &item->attrs)) return false;
-  if (const Token* dollar = find_dollar(item->attrs)) {
-    // Attributes other than `#[cfg]` are not handed on; a `$` in those is
-    // harmless.
-    for (const Token* t = item->attrs.begin; t != item->attrs.end; t = next_tree(next_tree(t)))
-      if (is_cfg_attribute(t) && find_dollar(tree_of(t + 1)) != nullptr)
+  // Attributes other than `#[cfg]` are not handed on; a `$` in those is
+  // harmless.
+  for (const Token* t = item->attrs.begin; t != item->attrs.end; t = next_tree(next_tree(t)))
+    if (is_cfg_attribute(t))
+      if (const Token* dollar = find_dollar(tree_of(t + 1)))
         return fail_at_token(p, kDollar, dollar);
-  }
   if (peek_ident(*p, "type")) return parse_assoc_type(p, item);
   if (peek_ident(*p, "const")) {
     const Token* after = peek(*p, 1);
