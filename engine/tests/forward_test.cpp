@@ -1,0 +1,155 @@
+// Trait forwarding through its three C entry points: what the attribute
+// writes (the trait, the macro that carries its definition, the `use` that
+// names it), what the derive writes (one call of each trait's macro), and
+// the impl `__forward` writes from a definition, with the forms the writer
+// takes from it (receivers, renamed inputs, overrides, awaited calls).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "io_forward/abi.h"
+#include "test_support.h"
+
+namespace iofwd {
+namespace {
+
+using testing::canonical;
+using testing::Expansion;
+
+std::string printed(const Expansion& e) {
+  if (e.aborted) return "abort: " + e.abort;
+  return canonical(text::print(e.stream));
+}
+
+Expansion attribute(std::string_view args, std::string_view item) {
+  const size_t args_len = testing::lex_ok(args).stream.size();
+  testing::Lexed all = testing::lex_ok(std::string(args) + " " + std::string(item));
+  iofwd_output out{};
+  iofwd_attribute_forwardable(all.stream.tokens().data(), args_len, all.stream.size(), &out);
+  return testing::take_output(&out);
+}
+
+Expansion call(void (*entry)(const iofwd_token*, size_t, iofwd_output*), std::string_view input) {
+  testing::Lexed lexed = testing::lex_ok(input);
+  iofwd_output out{};
+  entry(lexed.stream.tokens().data(), lexed.stream.size(), &out);
+  return testing::take_output(&out);
+}
+
+// The name the attribute gives a trait's macro: the prefix, the trait's
+// name and a hash of the definition, which the tests do not pin down.
+std::string macro_name(const std::string& printed_output) {
+  const size_t at = printed_output.find("__io_forward_trait_");
+  if (at == std::string::npos) return "";
+  const size_t end = printed_output.find_first_of(" {", at);
+  return printed_output.substr(at, end - at);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Case {
+  const char* name;
+  const char* args;
+  const char* item;
+  const char* expected;  // `NAME` stands for the macro's name
+};
+
+const Case kAttribute[] = {
+    {"a pub trait: exported, bodies and docs dropped, crate paths through $crate", "",
+     "/// Docs.\npub trait Shape { #[doc = \"a\"] #[cfg(unix)] fn area(&self, _: u8) -> "
+     "crate::Area { 0 } }",
+     "/// Docs.\npub trait Shape { #[doc = \"a\"] #[cfg(unix)] fn area(&self, _: u8) -> "
+     "crate::Area { 0 } }"
+     " #[doc(hidden)] #[macro_export] #[allow(unused_macros)] macro_rules! NAME {"
+     " (($($c:tt)*) $($t:tt)*) => { $($c)*::__forward! {"
+     " [trait Shape { #[cfg(unix)] fn area(&self, _: u8) -> $crate::Area; }] [] $($t)* } }; }"
+     " #[doc(hidden)] #[allow(unused_imports)] pub use NAME as Shape;"},
+    {"a private trait stays in its module", "",
+     "trait Hidden: Clone where Self: Sized { type Item; fn get(&mut self) -> Self::Item; }",
+     "trait Hidden: Clone where Self: Sized { type Item; fn get(&mut self) -> Self::Item; }"
+     " #[doc(hidden)] #[allow(unused_macros)] macro_rules! NAME {"
+     " (($($c:tt)*) $($t:tt)*) => { $($c)*::__forward! {"
+     " [trait Hidden: Clone where Self: Sized { type Item; fn get(&mut self) -> Self::Item; }]"
+     " [] $($t)* } }; }"
+     " #[doc(hidden)] #[allow(unused_imports)] use NAME as Hidden;"},
+    {"a remote restatement writes only the macro", "remote = ::std::fmt::Display",
+     "pub(crate) trait Display { fn fmt(&self, f: &mut Formatter) -> Result; }",
+     "#[doc(hidden)] #[allow(unused_macros)] macro_rules! NAME {"
+     " (($($c:tt)*) $($t:tt)*) => { $($c)*::__forward! {"
+     " [trait Display { fn fmt(&self, f: &mut Formatter) -> Result; }] [::std::fmt::Display]"
+     " $($t)* } }; }"
+     " #[doc(hidden)] #[allow(unused_imports)] pub(crate) use NAME as Display;"},
+    {"a trait it cannot forward: the item, the error, and a macro that writes nothing", "",
+     "pub trait New { fn new() -> Self; }",
+     "pub trait New { fn new() -> Self; }"
+     " compile_error! { \"a function without a `self` receiver cannot be forwarded: there is no "
+     "value of the enum to match on; take `&self`, or move the function to a trait of its own\" }"
+     " #[doc(hidden)] #[macro_export] #[allow(unused_macros)] macro_rules! NAME {"
+     " ($($t:tt)*) => { }; } #[doc(hidden)] #[allow(unused_imports)] pub use NAME as New;"},
+};
+
+TEST(Forwardable, WritesTheTraitItsMacroAndTheUse) {
+  for (const Case& c : kAttribute) {
+    SCOPED_TRACE(c.name);
+    const std::string out = printed(attribute(c.args, c.item));
+    const std::string name = macro_name(out);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(out, canonical(replaced(c.expected, "NAME", name)));
+  }
+}
+
+TEST(Forwardable, NamesTellTraitsOfOneNameApart) {
+  const std::string a = macro_name(printed(attribute("", "pub trait T { fn f(&self); }")));
+  const std::string b = macro_name(printed(attribute("", "pub trait T { fn g(&self); }")));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("__io_forward_trait_T_", 0), 0u);
+}
+
+TEST(ForwardDerive, CallsEachTraitsMacroWithTheEnum) {
+  EXPECT_EQ(
+      printed(call(iofwd_derive_forward,
+                   "#[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) }")),
+      canonical("a::Shape! { (::io_forward) (a::Shape)"
+                " #[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) } }"
+                " Debug2! { (::io_forward) (Debug2)"
+                " #[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) } }"));
+}
+
+TEST(Forward, WritesTheImplFromTheDefinition) {
+  // Inputs that are not one binding are renamed; `mut self` is `self`; an
+  // `async fn`'s calls are awaited; the variant with `with` calls the path.
+  EXPECT_EQ(
+      printed(call(iofwd_forward,
+                   "[trait Tr { fn f(mut self, (a, b): (u8, u8), n: u8) -> u8;"
+                   " async fn g(&self) -> u8; }] [] (Tr)"
+                   " enum E<T> { A(T), #[forward(Tr, with = m)] B(u8) }")),
+      canonical("#[automatically_derived] impl<T> Tr for E<T> where T: Tr {"
+                " #[inline] fn f(self, __io_forward_arg0: (u8, u8), n: u8) -> u8 {"
+                " match self { E::A(x) => <T as Tr>::f(x, __io_forward_arg0, n),"
+                " E::B(x) => m::f(x, __io_forward_arg0, n), } }"
+                " #[inline] async fn g(&self) -> u8 {"
+                " match self { E::A(x) => <T as Tr>::g(x).await, E::B(x) => m::g(x).await, } } }"));
+  // A remote path names the trait; `bound(…)` replaces the bounds; a pinned
+  // receiver bounds every type by `Unpin`.
+  EXPECT_EQ(printed(call(iofwd_forward,
+                         "[trait S { fn p(self: Pin<&mut Self>); }] [::x::S] (r::S)"
+                         " #[forward(r::S, bound(T: Send))] enum E<T> { A(T) }")),
+            canonical("#[automatically_derived] impl<T> ::x::S for E<T> where T: Send {"
+                      " #[inline] fn p(self: Pin<&mut Self>) {"
+                      " match ::core::pin::Pin::get_mut(self) {"
+                      " E::A(x) => <T as ::x::S>::p(::core::pin::Pin::new(x)), } } }"));
+}
+
+TEST(Forward, AbortsOnInputNoMacroWrites) {
+  const Expansion e = call(iofwd_forward, "enum E { A(u8) }");
+  EXPECT_TRUE(e.aborted);
+}
+
+}  // namespace
+}  // namespace iofwd
