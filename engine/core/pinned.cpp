@@ -145,16 +145,17 @@ void expand(Derive* d, Range args, Range item) {
     fails = true;
   }
 
-  Error unused{Str{"", 0}, 0, 0};
-  Parser p = parser_of(item, &d->arena, &unused);
+  // The item's outer attributes: `#` and a bracket group, as long as they
+  // come. What follows is the derives' to judge.
   Range attrs{item.begin, item.begin};
-  parse_outer_attributes(&p, &attrs);
-  attrs.end = p.pos;
+  while (attrs.end != item.end && is_punct(*attrs.end, '#') && next_tree(attrs.end) != item.end &&
+         is_group(*next_tree(attrs.end), IOFWD_BRACKET))
+    attrs.end = next_tree(next_tree(attrs.end));
 
   if (marked(attrs)) {
     // The first one marked the item; this one changes nothing.
     buf_copy(out, item);
-    fail_at(&error, "`#[io_forward::pinned]` given twice", 0, 0);
+    if (!fails) fail_at(&error, "`#[io_forward::pinned]` given twice", 0, 0);
     detail::to_compile_error(d, error);
     return;
   }
