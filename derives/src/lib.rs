@@ -356,10 +356,11 @@
 //! - [`#[io_forward::pinned]`](macro@pinned) above the `#[derive]`: the
 //!   derives then project the pinned enum to the active variant's pinned
 //!   value, with no `Unpin` bound, as tokio-util's and futures' `Either`s do.
-//!   The attribute writes the one `unsafe` projection with the guards that
-//!   make it sound (the enum is `Unpin` only when every wrapped type is, and
-//!   it can have no `Drop` impl); its documentation gives the argument point
-//!   by point.
+//!   The attribute marks the enum, and one of the derives writes, from the
+//!   enum as rustc compiles it, the one `unsafe` projection with the guards
+//!   that make it sound (the enum is `Unpin` only when every wrapped type
+//!   is, and it can have no `Drop` impl); the attribute's documentation
+//!   gives the argument point by point, and what it assumes.
 //! - a `Pin<Box<T>>` around the value, which is `Unpin` and implements the
 //!   traits whenever `T` does, and keeps the derives' code free of `unsafe`.
 //!
