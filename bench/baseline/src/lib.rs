@@ -567,14 +567,19 @@ fn pin_marker(args: TokenStream2, input: &DeriveInput) -> syn::Result<TokenStrea
     if !args.is_empty() {
         return Err(Error::new_spanned(args, "`#[pinned]` takes no arguments"));
     }
-    let reader = input.attrs.iter().find_map(first_async_derive).ok_or_else(|| {
-        Error::new(
-            Span::call_site(),
-            "`#[pinned]` goes above a `#[derive]` of an async derive",
-        )
-    })?;
+    let reader = input
+        .attrs
+        .iter()
+        .find_map(first_async_derive)
+        .ok_or_else(|| {
+            Error::new(
+                Span::call_site(),
+                "`#[pinned]` goes above a `#[derive]` of an async derive",
+            )
+        })?;
     let mut item = input.clone();
-    item.attrs.push(parse_quote!(#[io_forward(__pinned(#reader))]));
+    item.attrs
+        .push(parse_quote!(#[io_forward(__pinned(#reader))]));
     Ok(quote!(#item))
 }
 
