@@ -30,11 +30,14 @@ using iofwd::fuzz::fail;
 using iofwd::fuzz::ImplCheck;
 using iofwd::fuzz::Outcome;
 
-// An async derive writes nothing for an item that `#[io_forward::pinned]`
-// reports on: the attribute left below it, or its note.
-bool may_stay_silent(const iofwd::text::TokenStream& input) {
+// An async derive writes nothing, or says the attribute stands below it,
+// for an item that holds `#[io_forward::pinned]` (`#[pinned]`) or its note.
+bool may_hold_the_attribute(const iofwd::text::TokenStream& input) {
   for (size_t i = 0; i < input.size(); ++i)
-    if (iofwd::is_ident(input[i], "pinned") || iofwd::is_literal(input[i])) return true;
+    if (iofwd::is_ident(input[i], "pinned") ||
+        (iofwd::is_literal(input[i]) &&
+         iofwd::text::view(input[i]).find("refused this item") != std::string_view::npos))
+      return true;
   return false;
 }
 
@@ -50,7 +53,7 @@ Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStr
   // Checked as an attribute's output, which is several items or none: the
   // derive a marker names writes the projection before its impl.
   if (out.abort_message == nullptr &&
-      ((out.len == 0 && may_stay_silent(input)) || names_a_writer(input)))
+      ((out.len == 0 && may_hold_the_attribute(input)) || names_a_writer(input)))
     check = ImplCheck::Items;
   Outcome o = iofwd::fuzz::check_output(derive, out, input, check, "std");
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
@@ -435,7 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first_async == nullptr) {
       first_async = row.name;
       async_outcome = o;
-      if (!attribute && first_std != nullptr && !same(o, std_outcome))
+      if (!attribute && !may_hold_the_attribute(input) && first_std != nullptr &&
+          !same(o, std_outcome))
         fail(row.name, std::string("answers differently from ") + first_std +
                            ", with no io_forward attribute: " + describe(o) + " vs " +
                            describe(std_outcome));

@@ -21,9 +21,16 @@ constexpr auto kUnpin = IOFWD_FIXED_TOKENS("::std::marker::Unpin");
 
 void expand(Derive* d, const ast::EnumData& data, const void* context) {
   const derives::Row& row = *static_cast<const derives::Row*>(context);
-  // `#[io_forward::pinned]` reports its own problem, which is the one to see.
-  if (pinned::derive_stays_silent(data.attrs)) return;
   Error error{Str{"", 0}, 0, 0};
+  switch (pinned::placement(data.attrs, &error)) {
+    case pinned::kSilent:
+      return;
+    case pinned::kMisplaced:
+      detail::to_compile_error(d, error);
+      return;
+    case pinned::kProceed:
+      break;
+  }
   crate_path::CratePaths paths;
   if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
     detail::to_compile_error(d, error);

@@ -187,10 +187,19 @@ bool reads_marker(const Token& name) {
   return false;
 }
 
-bool derive_stays_silent(Range attrs) {
-  for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t)))
-    if (is_this_attribute(t) || is_refused_note(t)) return true;
-  return false;
+Placement placement(Range attrs, Error* error) {
+  for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
+    if (is_refused_note(t)) return kSilent;
+    if (!is_this_attribute(t)) continue;
+    bool any_derive = false;
+    if (first_reader(Range{next_tree(next_tree(t)), attrs.end}, &any_derive) == nullptr)
+      return kSilent;
+    fail_at(error,
+            "`#[io_forward::pinned]` goes above every `#[derive]` of io-forward's async derives",
+            t->span, next_tree(t)->span);
+    return kMisplaced;
+  }
+  return kProceed;
 }
 
 }  // namespace iofwd::pinned

@@ -19,11 +19,19 @@ namespace iofwd::pinned {
 // be the one it names.
 bool reads_marker(const Token& name);
 
-// Whether a derive that reads the marker must write nothing for an item
-// with these attributes, because `#[io_forward::pinned]` reports a problem
-// of its own: it stands below the derive, where it cannot mark the item, or
-// it refused the item and left a note saying so. The item is not compiled,
-// and the attribute's error is the only one.
-bool derive_stays_silent(Range attrs);
+// What a derive that reads the marker does about `#[io_forward::pinned]`
+// where the item's attributes show it did not mark the item.
+enum Placement : uint8_t {
+  kProceed,  // nothing to do about it: the item is marked, or not meant to be
+  // Write nothing: the attribute reports a problem of its own, which is the
+  // one to see. It refused the item and left a note saying so, or it stands
+  // below this derive with no reader below it either.
+  kSilent,
+  // It stands below this derive, above another reader that it marks the
+  // item for: `error` says it belongs above this one too.
+  kMisplaced,
+};
+
+Placement placement(Range attrs, Error* error);
 
 }  // namespace iofwd::pinned

@@ -273,7 +273,8 @@ struct DeriveCase {
 
 // What every reader of the marker refuses, at the same place whichever
 // derive it is, so that rustc shows it once; and when a derive writes
-// nothing because the attribute reports.
+// nothing because the attribute reports, or says itself that the attribute
+// stands below it.
 const DeriveCase kChecked[] = {
     {"packed", "#[repr(C, packed(2))] #[io_forward(__pinned(AsyncRead))] enum E { A(u8) }",
      "`#[io_forward::pinned]` cannot project the values of a packed enum", "1:11-1:17"},
@@ -302,6 +303,10 @@ const DeriveCase kChecked[] = {
      "#[io_forward(__pinned(AsyncRead))] #[io_forward(__pinned(AsyncWrite))] enum E { A(u8) }",
      "`#[io_forward::pinned]` given twice", "1:36-1:71"},
     {"the attribute below the derive", "#[io_forward::pinned] enum E { A(u8) }", "", ""},
+    {"the attribute below the derive, above another it marks the item for",
+     "#[io_forward::pinned] #[derive(Clone, FuturesAsyncWrite)] enum E { A(u8) }",
+     "`#[io_forward::pinned]` goes above every `#[derive]` of io-forward's async derives",
+     "1:1-1:22"},
     {"the attribute below the derive, imported", "#[pinned] enum E { A(PhantomPinned) }", "", ""},
     {"the attribute refused the item",
      "#[doc = \"`#[io_forward::pinned]` refused this item\"] enum E { A(u8) }", "", ""},
