@@ -11,6 +11,11 @@
 //! first lines hold `// externs: NAME=CRATE ...` sees those instead (a
 //! crate under another name, for the crate-path attribute).
 //!
+//! Fixtures under `tests/ui/nightly` need a nightly compiler's features
+//! (`negative_impls`); they are checked, like those under `tests/ui/fail`,
+//! only when the running rustc is a nightly one, and skipped otherwise:
+//! `cargo +nightly test --test compile_fail nightly`.
+//!
 //! Snapshots: `NAME.stderr` is what the current compiler prints. Rust 1.63
 //! words some notes differently; where it does, its output is kept in
 //! `NAME.rustc-1.63.stderr`, used on that compiler only.
@@ -29,7 +34,8 @@ use std::path::{Path, PathBuf};
 #[path = "../../../derives/tests/support/snapshot.rs"]
 mod snapshot;
 use snapshot::{
-    blessing, compile_fixture, diff, rustc_for_library, rustc_minor, Compiled, Expect, BLESS_VAR,
+    blessing, compile_fixture, diff, rustc, rustc_for_library, rustc_minor, Compiled, Expect,
+    BLESS_VAR,
 };
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
@@ -215,11 +221,12 @@ fn check_all(files: &[PathBuf], expect: Expect) -> Vec<String> {
     reports
 }
 
-#[test]
-fn rejected_enums_match_their_snapshots() {
-    let mut reports = check_all(&fixtures("tests/ui/fail"), Expect::Fail);
+/// The fixtures of `dir` that rustc must reject, checked against their
+/// snapshots, and the snapshots that have no fixture left.
+fn check_rejected(dir: &str) -> Vec<String> {
+    let mut reports = check_all(&fixtures(dir), Expect::Fail);
     // A snapshot whose fixture was renamed or removed would pass unnoticed.
-    for entry in fs::read_dir(crate_dir().join("tests/ui/fail")).unwrap() {
+    for entry in fs::read_dir(crate_dir().join(dir)).unwrap() {
         let path = entry.unwrap().path();
         let name = path.file_name().unwrap().to_string_lossy().into_owned();
         if let Some(stem) = name.strip_suffix(".stderr") {
@@ -229,6 +236,31 @@ fn rejected_enums_match_their_snapshots() {
             }
         }
     }
+    reports
+}
+
+#[test]
+fn rejected_enums_match_their_snapshots() {
+    let reports = check_rejected("tests/ui/fail");
+    assert!(reports.is_empty(), "\n{}", reports.join("\n"));
+}
+
+/// Whether the running rustc is a nightly one, which accepts `#![feature]`.
+fn on_nightly() -> bool {
+    let output = std::process::Command::new(rustc())
+        .arg("-V")
+        .output()
+        .expect("rustc -V");
+    String::from_utf8_lossy(&output.stdout).contains("nightly")
+}
+
+#[test]
+fn rejected_enums_on_nightly_match_their_snapshots() {
+    if !on_nightly() {
+        eprintln!("not a nightly rustc: tests/ui/nightly skipped");
+        return;
+    }
+    let reports = check_rejected("tests/ui/nightly");
     assert!(reports.is_empty(), "\n{}", reports.join("\n"));
 }
 

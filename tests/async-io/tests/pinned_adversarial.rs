@@ -55,7 +55,7 @@ fn read_boxed<E: AsyncRead>(reader: E) -> Vec<u8> {
     let mut first = [0; 1];
     block_on(boxed.read_exact(&mut first)).unwrap();
     out.extend_from_slice(&first);
-    let mut moved = vec![boxed];
+    let mut moved = [boxed];
     block_on(moved[0].read_to_end(&mut out)).unwrap();
     out
 }
