@@ -8,7 +8,10 @@
 //       fn __io_forward_project<'__pin>(self: Pin<&'__pin mut Self>)
 //           -> __IoForwardProjectionE<'__pin, A> {
 //           match unsafe { Pin::get_unchecked_mut(self) } {
-//               Self::V(x) => __IoForwardProjectionE::V(unsafe { Pin::new_unchecked(x) }), …
+//               Self::V(x) => {
+//                   let x = unsafe { Pin::new_unchecked(x) };
+//                   __IoForwardProjectionE::V(x)
+//               } …
 //           }
 //       }
 //   }
@@ -55,9 +58,17 @@ constexpr auto kMethodSelf =
     IOFWD_FIXED_TOKENS("(self : :: std :: pin :: Pin < & $0 mut Self >) ->");
 constexpr auto kUnpinnedSelf =
     IOFWD_FIXED_TOKENS("match unsafe { :: std :: pin :: Pin :: get_unchecked_mut (self) }");
-// $0: the variant, $1: the projection enum.
+// $0: the variant, $1: the projection enum. The pin is made apart from the
+// variant it goes into, where nothing is expected of its type: given one,
+// `x` could coerce, through a `DerefMut` of the wrapped type's, to a
+// reference to a value it does not hold (after an attribute macro below the
+// derives changed the type), and that value would be pinned where it may
+// move. Made alone, it pins exactly the field, and a type that differs from
+// the variant's is an error.
 constexpr auto kArm = IOFWD_FIXED_TOKENS(
-    "Self :: $0 (x) => $1 :: $0 (unsafe { :: std :: pin :: Pin :: new_unchecked (x) }) ,");
+    "Self :: $0 (x) => { let x = unsafe { :: std :: pin :: Pin :: new_unchecked (x) } ; $1 :: $0 "
+    "(x) "
+    "} ,");
 // $0: the projection's lifetime.
 constexpr auto kPinMarker = IOFWD_FIXED_TOKENS(":: std :: marker :: PhantomData < & $0 () >");
 constexpr auto kUnpin = IOFWD_FIXED_TOKENS(":: std :: marker :: Unpin");
