@@ -109,13 +109,16 @@ bool is_refused_note(const Token* hash) {
          is_literal(in.begin[2]) && text_is(in.begin[2], kRefusedNote, len);
 }
 
-void write_marker(TokenBuf* out, const Token* name) {
-  buf_punct(out, '#', IOFWD_ALONE);
-  const size_t attr = buf_open(out, IOFWD_BRACKET);
-  buf_ident(out, "io_forward");
-  const size_t list = buf_open(out, IOFWD_PARENTHESIS);
-  buf_ident(out, "__pinned");
-  const size_t which = buf_open(out, IOFWD_PARENTHESIS);
+// The marker, on `span`: that of what follows the attributes, so that an
+// error the derives report from the enum's first token on (an enum without
+// variants) starts where it would without the attribute.
+void write_marker(TokenBuf* out, const Token* name, uint32_t span) {
+  buf_punct(out, '#', IOFWD_ALONE, span);
+  const size_t attr = buf_open(out, IOFWD_BRACKET, span);
+  buf_ident(out, "io_forward", span);
+  const size_t list = buf_open(out, IOFWD_PARENTHESIS, span);
+  buf_ident(out, "__pinned", span);
+  const size_t which = buf_open(out, IOFWD_PARENTHESIS, span);
   buf_copy(out, tree_of(name));
   buf_close(out, which);
   buf_close(out, list);
@@ -163,7 +166,7 @@ void expand(Derive* d, Range args, Range item) {
   const Token* reader = first_reader(attrs, &any_derive);
   buf_copy(out, attrs);
   if (reader != nullptr) {
-    write_marker(out, reader);
+    write_marker(out, reader, attrs.end != item.end ? attrs.end->span : 0);
   } else {
     // One error at a time: the arguments' comes first.
     if (!fails)
