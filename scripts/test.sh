@@ -111,3 +111,16 @@ if cargo fmt --version >/dev/null 2>&1; then
 fi
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test "${async_io[@]}" --target-dir target/async-io-1.63
+# The pinned projection's guards against nightly's negative impls, where
+# rustup has a nightly toolchain: the fixtures under tests/async-io/tests/ui/
+# nightly, which only a nightly compiles (the stable fixtures' snapshots are
+# the stable compiler's words). -Zallow-features keeps Debian's proc-macro2
+# 1.0.47 from asking for a nightly API that current nightlies no longer have.
+if command -v rustup >/dev/null 2>&1 && rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
+  rm -f tests/async-io/Cargo.lock
+  RUSTFLAGS=-Zallow-features=negative_impls cargo +nightly test "${async_io[@]}" \
+    --target-dir target/async-io-nightly --test compile_fail nightly
+  rm -f tests/async-io/Cargo.lock
+else
+  echo "test.sh: no nightly toolchain; skipping the negative-impl fixtures" >&2
+fi
