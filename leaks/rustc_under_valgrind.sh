@@ -119,7 +119,7 @@ EOF
     echo "#[derive(io_forward::AsyncSeek)] #[io_forward(tokio = 1)] enum Malformed$i { A(u8) }"
     echo "#[io_forward::pinned] #[derive($async_derives)]"
     echo "enum AsyncPinned$i<'a, T> where T: Clone { A(&'a mut T), B(T), #[cfg(any())] C(u8) }"
-    echo "#[io_forward::pinned] struct PinnedNotEnum$i(u8);"
+    echo "#[io_forward::pinned] #[derive(io_forward::AsyncRead)] struct PinnedNotEnum$i(u8);"
   done
   for d in UnparsableDefinition UnparsablePath MethodWithBody NoInputs ArgumentFirst \
     BoxedReceiver QualifiedReceiver SecondReceiver; do
@@ -163,5 +163,5 @@ ours=$(awk '/ are (definitely|indirectly|possibly) lost /{rec=1; buf=""} rec{buf
   echo "$ours" >&2
   exit 1
 }
-invocations=$((enums * 5 + async_enums * 28 + 8))
+invocations=$((enums * 5 + async_enums * 29 + 8))
 echo "rustc_under_valgrind.sh: $invocations macro invocations, nothing lost in io-forward's code"
