@@ -41,8 +41,9 @@ TokenStream stream_of(const Tokens<N>& table) {
 TEST(FixedTokens, MatchTheLexer) {
   const std::vector<Case> cases = {
   // What the derives hand to the engine.
-#define IOFWD_DERIVE(id, name, fn, family, path, definition) \
-  FIXED_CASE(path), FIXED_CASE(definition),
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition) \
+  FIXED_CASE(path), FIXED_CASE(definition), FIXED_CASE("#[cfg(" cfg ")]"),  \
+      FIXED_CASE("#[cfg(not(" cfg "))]"),
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE
       // The impl writer's templates, holes and all.

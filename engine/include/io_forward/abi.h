@@ -30,7 +30,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 5
+#define IOFWD_ABI_VERSION 6
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg.h"
 #include "find_items.h"
 #include "text/token_stream.h"
 
@@ -33,10 +34,13 @@ struct Expansion {
   std::vector<Diagnostic> errors;
 };
 
-// Runs the derive of `call`. A compile error at the call site is reported at
-// the derive's path, where the compiler puts it; an aborted derive becomes the
-// compiler's "proc-macro derive panicked" at the same place.
-Expansion run_derive(const DeriveCall& call);
+// Runs the derive of `call`. What it added is configured by `cfg`, as the
+// compiler configures a derive's items (a derive of one platform writes its
+// impl and its error for the others under `#[cfg]`s). A compile error at the
+// call site is reported at the derive's path, where the compiler puts it; an
+// aborted derive becomes the compiler's "proc-macro derive panicked" at the
+// same place.
+Expansion run_derive(const DeriveCall& call, const CfgSet& cfg);
 
 // The text of a string literal as written in Rust source (quotes included),
 // escapes resolved; the literal itself when it is not a plain string.
