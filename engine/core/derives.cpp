@@ -20,9 +20,9 @@ namespace {
 // Four tables per derive, from constants: the trait's path, its definition
 // and the attributes of its platform (unused for a derive of every platform,
 // and small).
-#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition) \
-  constexpr auto k##name##Path = IOFWD_FIXED_TOKENS(path);               \
-  constexpr auto k##name##Trait = IOFWD_FIXED_TRAIT(definition);         \
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)   \
+  constexpr auto k##name##Path = IOFWD_FIXED_TOKENS(path);                 \
+  constexpr auto k##name##Trait = IOFWD_FIXED_TRAIT(definition);           \
   constexpr auto k##name##CfgThen = IOFWD_FIXED_TOKENS("#[cfg(" cfg ")]"); \
   constexpr auto k##name##CfgElse = IOFWD_FIXED_TOKENS("#[cfg(not(" cfg "))]");
 #include "io_forward/derives.def"
@@ -35,16 +35,16 @@ namespace {
 }  // namespace
 
 constexpr Row kRows[IOFWD_DERIVE_COUNT] = {
-#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)                   \
-  {#name,                                                                                 \
-   IOFWD_FAMILY_##family,                                                                 \
-   cfg,                                                                                   \
-   fixed::range(k##name##CfgThen),                                                        \
-   fixed::range(k##name##CfgElse),                                                        \
-   "io-forward: `" #name "` can be derived only for `cfg(" cfg ")` targets: `" path       \
-   "` does not exist on this one",                                                        \
-   path,                                                                                  \
-   definition,                                                                            \
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)            \
+  {#name,                                                                           \
+   IOFWD_FAMILY_##family,                                                           \
+   cfg,                                                                             \
+   fixed::range(k##name##CfgThen),                                                  \
+   fixed::range(k##name##CfgElse),                                                  \
+   "io-forward: `" #name "` can be derived only for `cfg(" cfg ")` targets: `" path \
+   "` does not exist on this one",                                                  \
+   path,                                                                            \
+   definition,                                                                      \
    parse::fixed_trait(k##name##Trait, k##name##Path)},
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE

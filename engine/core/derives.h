@@ -18,9 +18,9 @@ struct Row {
   // the two attributes that hold the impl to them and the compile error to
   // the others, and that error's message.
   const char* cfg;
-  Range cfg_then;         // `#[cfg(…)]`
-  Range cfg_else;         // `#[cfg(not(…))]`
-  const char* cfg_error;  // names the derive, the predicate and the path
+  Range cfg_then;          // `#[cfg(…)]`
+  Range cfg_else;          // `#[cfg(not(…))]`
+  const char* cfg_error;   // names the derive, the predicate and the path
   const char* path;        // the trait's path as text, `$0` for the crate's
   const char* definition;  // the trait's text (io_traits.h, async_traits.h)
   // The table made from `definition` and `path`, without its holes filled.

@@ -41,8 +41,8 @@ TokenStream stream_of(const Tokens<N>& table) {
 TEST(FixedTokens, MatchTheLexer) {
   const std::vector<Case> cases = {
   // What the derives hand to the engine.
-#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition) \
-  FIXED_CASE(path), FIXED_CASE(definition), FIXED_CASE("#[cfg(" cfg ")]"),  \
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)   \
+  FIXED_CASE(path), FIXED_CASE(definition), FIXED_CASE("#[cfg(" cfg ")]"), \
       FIXED_CASE("#[cfg(not(" cfg "))]"),
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE

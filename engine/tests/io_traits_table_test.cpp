@@ -162,9 +162,8 @@ TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
             << error;
         impl = Range{impl.begin + then_len, tail.begin};
       }
-      EXPECT_TRUE(same_run(impl, from_text.stream.range()))
-          << text::print(fixed.stream) << "\n"
-          << text::print(from_text.stream);
+      EXPECT_TRUE(same_run(impl, from_text.stream.range())) << text::print(fixed.stream) << "\n"
+                                                            << text::print(from_text.stream);
     }
   }
 }
