@@ -152,6 +152,7 @@ Expansion run_derive(const DeriveCall& call, const CfgSet& cfg) {
   Cursor kept_from = c;
   while (!c.eof()) {
     const Cursor item = c;
+    bool cfg_dropped = false;  // kept_from is past `item` then
     if (is_punct(*c, '#')) {
       // An item under a false `#[cfg]` is dropped whole.
       const Cursor end = item_end(c);
@@ -160,12 +161,26 @@ Expansion run_derive(const DeriveCall& call, const CfgSet& cfg) {
         kept_from = c = end;
         continue;
       }
-      while (!c.eof() && is_punct(*c, '#')) c = c.next().next();
+      // As the compiler does, a kept item loses its true `#[cfg]`s.
+      while (!c.eof() && is_punct(*c, '#')) {
+        const Cursor attr = c;
+        c = c.next().next();
+        const Cursor inside = attr.next().inner();
+        if (!inside.eof() && is_ident(*inside, "cfg")) {
+          if (!cfg_dropped) append_owned(result.tokens, kept_from.until(attr));
+          kept_from = c;
+          cfg_dropped = true;
+        }
+      }
     }
     Diagnostic d;
     if (take_compile_error(c, d)) {
       // The error goes with the attributes it stood under.
-      append_owned(result.tokens, kept_from.until(item));
+      if (!cfg_dropped) append_owned(result.tokens, kept_from.until(item));
+      // On the call site, the compiler says where the error came from.
+      if (d.start == 0 && d.end == 0)
+        d.note = "this error originates in the derive macro `" + call.path +
+                 "` (in Nightly builds, run with -Z macro-backtrace for more info)";
       if (d.start == 0) d.start = call.path_start;
       if (d.end == 0) d.end = call.path_end;
       result.errors.push_back(std::move(d));

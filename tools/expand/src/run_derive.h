@@ -19,12 +19,14 @@
 namespace iofwd::expand {
 
 // An error as the compiler reports it: a message and the region from the
-// start of `start` to the end of `end`, plus an optional `= help:` line.
+// start of `start` to the end of `end`, plus optional `= help:` and `= note:`
+// lines.
 struct Diagnostic {
   std::string message;
   uint32_t start;  // span handles
   uint32_t end;
   std::string help;
+  std::string note = "";
 };
 
 struct Expansion {
