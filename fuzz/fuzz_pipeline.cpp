@@ -26,8 +26,10 @@ namespace {
 using iofwd::fuzz::fail;
 using iofwd::fuzz::Outcome;
 
-Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input) {
-  Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar, "std");
+Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input,
+              iofwd::Range cfg_then = iofwd::Range{}, iofwd::Range cfg_else = iofwd::Range{}) {
+  Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar, "std",
+                                        cfg_then, cfg_else);
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }
@@ -35,6 +37,8 @@ Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStr
 Outcome run(const char* derive, uint32_t which, const iofwd::text::TokenStream& input) {
   iofwd_output out{};
   iofwd_derive(which, input.tokens().data(), input.size(), &out);
+  const iofwd::derives::Row& row = iofwd::derives::kRows[which];
+  if (row.cfg[0] != '\0') return check(derive, out, input, row.cfg_then, row.cfg_else);
   return check(derive, out, input);
 }
 

@@ -89,7 +89,10 @@ fn generic_variants_forward_to_their_parameters() {
     let (tcp_fd, unix_fd) = (tcp.as_raw_fd(), unix.as_raw_fd());
     let left: Either<TcpStream, UnixStream> = Either::Left(tcp);
     let right: Either<TcpStream, UnixStream> = Either::Right(unix);
-    assert_eq!((left.as_raw_fd(), right.as_fd().as_raw_fd()), (tcp_fd, unix_fd));
+    assert_eq!(
+        (left.as_raw_fd(), right.as_fd().as_raw_fd()),
+        (tcp_fd, unix_fd)
+    );
     write_through(left.as_fd(), b"tcp");
     write_through(right.as_fd(), b"unix");
     drop((left, right));
