@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 6fc5f8fa88ca70a0.
+// Stamp: abi.h and derives.def hash ac4f48f3f58da28d.
 const IOFWD_ABI_VERSION: u32 = 6;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;

@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the derives' registration.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 6fc5f8fa88ca70a0.
+// Stamp: abi.h and derives.def hash ac4f48f3f58da28d.
 #[doc = include_str!("docs/read.md")]
 #[proc_macro_derive(Read)]
 pub fn derive_read(input: TokenStream) -> TokenStream {
