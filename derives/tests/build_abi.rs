@@ -235,6 +235,26 @@ fn an_edited_header_is_mirrored_or_refused() {
         message,
         "io_forward/derives.def: cannot read the row of SEEK"
     );
+    // So is a row short of a column, or with a string column unquoted.
+    for edit in [
+        ", \"::std::io::Seek\", \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+        ", \"\", ::std::io::Seek, \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+    ] {
+        let message = written(&|h| h, &|d| {
+            d.replace(
+                ", \"\", \"::std::io::Seek\", \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+                edit,
+            )
+        })
+        .err()
+        .expect(edit);
+        assert!(
+            message.starts_with("io_forward/derives.def: the row of SEEK has not the 8 columns"),
+            "{}: {}",
+            edit,
+            message
+        );
+    }
 }
 
 /// A copy of the headers, edited, and of the file written from them, in a
