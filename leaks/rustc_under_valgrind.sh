@@ -154,11 +154,11 @@ set -e
 # The crate must fail with exactly the expected errors, or the paths did not run.
 errors=$(grep -c '^error: expected `enum`' "$work/rustc.stderr" || true)
 malformed=$(grep -c '^error: expected a string literal holding a path' "$work/rustc.stderr" || true)
-platform=$(grep -c '^error: io-forward: `[A-Za-z]*` can be derived only for `cfg(' "$work/rustc.stderr" || true)
+platform=$(grep -c '^error: `[A-Za-z]*` can be derived only for `cfg(' "$work/rustc.stderr" || true)
 panics=$(grep -c '^error: proc-macro derive panicked' "$work/rustc.stderr" || true)
 others=$(grep '^error' "$work/rustc.stderr" | grep -cv -e '^error: expected `enum`' \
   -e '^error: expected a string literal holding a path' -e '^error: proc-macro derive panicked' \
-  -e '^error: io-forward: `[A-Za-z]*` can be derived only for `cfg(' \
+  -e '^error: `[A-Za-z]*` can be derived only for `cfg(' \
   -e '^error: aborting due to' || true)
 if [ "$errors" -ne $((enums + 2 * async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
   [ "$platform" -ne $((enums * elsewhere_count)) ] || [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then

@@ -632,7 +632,7 @@ fn the_windows_expansion_names_windows_paths() {
     assert_eq!(
         errors.first().copied(),
         Some(
-            "error: io-forward: `AsFd` can be derived only for `cfg(unix)` targets: \
+            "error: `AsFd` can be derived only for `cfg(unix)` targets: \
              `::std::os::unix::io::AsFd` does not exist on this one"
         ),
         "{}",

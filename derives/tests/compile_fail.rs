@@ -129,7 +129,7 @@ fn errors_keep_their_message_in_every_edition() {
             "another platform's derive",
             "#[derive(io_forward::AsHandle)]\n\
              pub enum E { A(std::fs::File) }\n",
-            "error: io-forward: `AsHandle` can be derived only for `cfg(windows)` targets: \
+            "error: `AsHandle` can be derived only for `cfg(windows)` targets: \
              `::std::os::windows::io::AsHandle` does not exist on this one",
         ),
         (

@@ -35,16 +35,16 @@ namespace {
 }  // namespace
 
 constexpr Row kRows[IOFWD_DERIVE_COUNT] = {
-#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)            \
-  {#name,                                                                           \
-   IOFWD_FAMILY_##family,                                                           \
-   cfg,                                                                             \
-   fixed::range(k##name##CfgThen),                                                  \
-   fixed::range(k##name##CfgElse),                                                  \
-   "io-forward: `" #name "` can be derived only for `cfg(" cfg ")` targets: `" path \
-   "` does not exist on this one",                                                  \
-   path,                                                                            \
-   definition,                                                                      \
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition) \
+  {#name,                                                                \
+   IOFWD_FAMILY_##family,                                                \
+   cfg,                                                                  \
+   fixed::range(k##name##CfgThen),                                       \
+   fixed::range(k##name##CfgElse),                                       \
+   "`" #name "` can be derived only for `cfg(" cfg ")` targets: `" path  \
+   "` does not exist on this one",                                       \
+   path,                                                                 \
+   definition,                                                           \
    parse::fixed_trait(k##name##Trait, k##name##Path)},
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE

@@ -423,7 +423,7 @@ fn expand(input: &DeriveInput, family: Family, table: Table) -> syn::Result<Toke
         Some((os, derive)) => {
             let cfg = Ident::new(os, Span::call_site());
             let message = format!(
-                "io-forward: `{}` can be derived only for `cfg({})` targets: `{}` does not exist \
+                "`{}` can be derived only for `cfg({})` targets: `{}` does not exist \
                  on this one",
                 derive,
                 os,
