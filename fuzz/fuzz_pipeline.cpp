@@ -49,13 +49,14 @@ bool names_a_writer(const iofwd::text::TokenStream& input) {
 }
 
 Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input,
-              ImplCheck check) {
+              ImplCheck check, iofwd::Range cfg_then = iofwd::Range{},
+              iofwd::Range cfg_else = iofwd::Range{}) {
   // Checked as an attribute's output, which is several items or none: the
   // derive a marker names writes the projection before its impl.
   if (out.abort_message == nullptr &&
       ((out.len == 0 && may_hold_the_attribute(input)) || names_a_writer(input)))
     check = ImplCheck::Items;
-  Outcome o = iofwd::fuzz::check_output(derive, out, input, check, "std");
+  Outcome o = iofwd::fuzz::check_output(derive, out, input, check, "std", cfg_then, cfg_else);
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }
@@ -64,6 +65,8 @@ Outcome run(const char* derive, uint32_t which, const iofwd::text::TokenStream& 
             ImplCheck impl_check = ImplCheck::Grammar) {
   iofwd_output out{};
   iofwd_derive(which, input.tokens().data(), input.size(), &out);
+  const iofwd::derives::Row& row = iofwd::derives::kRows[which];
+  if (row.cfg[0] != '\0') return check(derive, out, input, impl_check, row.cfg_then, row.cfg_else);
   return check(derive, out, input, impl_check);
 }
 

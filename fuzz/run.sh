@@ -3,8 +3,8 @@
 #
 #   fuzz/run.sh SECONDS [WORKERS] [TARGET]
 #
-# TARGET is `pipeline` (the default: arbitrary items through the four I/O
-# derives and the eight async derives) or `trait` (arbitrary trait
+# TARGET is `pipeline` (the default: arbitrary items through every derive of
+# the table of derives and the pinned attribute) or `trait` (arbitrary trait
 # definitions through the text entry point). fuzz/README.md has what each
 # checks and the input formats.
 # One worker stops at the first broken invariant (the test command's short

@@ -82,7 +82,7 @@ cmake --build build-sanitize -j "$jobs"
 # called by full path, with a target directory of its own.
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test --workspace --locked --target-dir target/rust-1.63
-# A minute of fuzzing the lexer, the twelve derives and the pinned attribute,
+# A minute of fuzzing the lexer, every derive of the table and the pinned attribute,
 # and half a minute of trait definitions through the text entry point
 # (skipped without clang).
 ./fuzz/run.sh 60

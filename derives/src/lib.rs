@@ -31,6 +31,16 @@
 //! subset of the four can be derived; each derive emits exactly one impl, of
 //! its own trait, and nothing else.
 //!
+//! The I/O handle traits derive the same way, each on its platform: on Unix
+//! [`AsFd`](derive@AsFd) and [`AsRawFd`](derive@AsRawFd) (through
+//! `std::os::unix::io`, which names them on every supported Rust), on
+//! Windows `AsHandle`, `AsRawHandle`, `AsSocket` and `AsRawSocket`, so that
+//! an enum of files, sockets and standard streams can be registered with a
+//! poller or handed to a system call. A proc macro cannot tell which target
+//! it expands for, so these impls stand under `#[cfg(unix)]` or
+//! `#[cfg(windows)]`, and on any other target the derive is one compile
+//! error that names the platform.
+//!
 //! # What is generated
 //!
 //! For

@@ -1,7 +1,9 @@
 //! The build-time baseline: io-forward's derives written on syn and quote, as
-//! such a crate usually is. The same twelve derives (std's `Read`, `Write`,
-//! `Seek` and `BufRead`; tokio's and futures-io's async traits, which read
-//! `#[io_forward(tokio = "…", futures_io = "…")]`) and the `#[pinned]`
+//! such a crate usually is. The same derives (std's `Read`, `Write`, `Seek`
+//! and `BufRead`; tokio's and futures-io's async traits, which read
+//! `#[io_forward(tokio = "…", futures_io = "…")]`; the I/O handle traits,
+//! each on its platform, bench/py/build.py checks the list against the table
+//! of derives) and the `#[pinned]`
 //! attribute write the same impls as io-forward: every method io-forward
 //! forwards, the same bounds on the wrapped types, `Unpin` for the async
 //! derives, and the same pin projection and guards. Only its build is
@@ -45,6 +47,12 @@ derives! {
     FuturesAsyncWrite(io_forward) => derive_futures_async_write, FuturesIo, futures_write;
     FuturesAsyncBufRead(io_forward) => derive_futures_async_buf_read, FuturesIo, futures_buf_read;
     FuturesAsyncSeek(io_forward) => derive_futures_async_seek, FuturesIo, futures_seek;
+    AsFd => derive_as_fd, Std, as_fd;
+    AsRawFd => derive_as_raw_fd, Std, as_raw_fd;
+    AsHandle => derive_as_handle, Std, as_handle;
+    AsRawHandle => derive_as_raw_handle, Std, as_raw_handle;
+    AsSocket => derive_as_socket, Std, as_socket;
+    AsRawSocket => derive_as_raw_socket, Std, as_raw_socket;
 }
 
 /// The async derives, which `#[pinned]` looks for among the enum's derives.
@@ -83,10 +91,12 @@ struct Method {
     ret: TokenStream2,
 }
 
-/// A derived trait: its path and the methods forwarded.
+/// A derived trait: its path, the methods forwarded, and for a trait of one
+/// platform its `cfg` predicate and the derive's name.
 struct Trait {
     path: TokenStream2,
     methods: Vec<Method>,
+    platform: Option<(&'static str, &'static str)>,
 }
 
 /// A trait's table, given the path of its crate (empty for std).
@@ -135,6 +145,7 @@ fn read(_: &TokenStream2) -> Trait {
             method(Mut, "read_to_string", vec![("buf", quote!(&mut ::std::string::String))], res(quote!(usize))),
             method(Mut, "read_exact", vec![("buf", quote!(&mut [u8]))], res(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -149,6 +160,7 @@ fn write(_: &TokenStream2) -> Trait {
             method(Mut, "write_all", vec![("buf", quote!(&[u8]))], res(quote!(()))),
             method(Mut, "write_fmt", vec![("fmt", quote!(::std::fmt::Arguments<'_>))], res(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -159,6 +171,7 @@ fn seek(_: &TokenStream2) -> Trait {
         methods: vec![
             method(Mut, "seek", vec![("pos", quote!(::std::io::SeekFrom))], res(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -172,7 +185,51 @@ fn buf_read(_: &TokenStream2) -> Trait {
             method(Mut, "read_until", vec![("byte", quote!(u8)), ("buf", quote!(&mut ::std::vec::Vec<u8>))], res(quote!(usize))),
             method(Mut, "read_line", vec![("buf", quote!(&mut ::std::string::String))], res(quote!(usize))),
         ],
+        platform: None,
     }
+}
+
+/// A handle trait of one platform: its one method takes `&self` and returns
+/// `ret`, all under `::std::os::<os>::io`.
+fn handle(os: &'static str, name: &'static str, method_name: &str, ret: &str) -> Trait {
+    let module = Ident::new(os, Span::call_site());
+    let trait_name = Ident::new(name, Span::call_site());
+    let ret = Ident::new(ret, Span::call_site());
+    let borrowed = ret.to_string().starts_with("Borrowed");
+    let ret = if borrowed {
+        quote!(::std::os::#module::io::#ret<'_>)
+    } else {
+        quote!(::std::os::#module::io::#ret)
+    };
+    Trait {
+        path: quote!(::std::os::#module::io::#trait_name),
+        methods: vec![method(Ref, method_name, vec![], ret)],
+        platform: Some((os, name)),
+    }
+}
+
+fn as_fd(_: &TokenStream2) -> Trait {
+    handle("unix", "AsFd", "as_fd", "BorrowedFd")
+}
+
+fn as_raw_fd(_: &TokenStream2) -> Trait {
+    handle("unix", "AsRawFd", "as_raw_fd", "RawFd")
+}
+
+fn as_handle(_: &TokenStream2) -> Trait {
+    handle("windows", "AsHandle", "as_handle", "BorrowedHandle")
+}
+
+fn as_raw_handle(_: &TokenStream2) -> Trait {
+    handle("windows", "AsRawHandle", "as_raw_handle", "RawHandle")
+}
+
+fn as_socket(_: &TokenStream2) -> Trait {
+    handle("windows", "AsSocket", "as_socket", "BorrowedSocket")
+}
+
+fn as_raw_socket(_: &TokenStream2) -> Trait {
+    handle("windows", "AsRawSocket", "as_raw_socket", "RawSocket")
 }
 
 #[rustfmt::skip]
@@ -182,6 +239,7 @@ fn tokio_read(krate: &TokenStream2) -> Trait {
         methods: vec![
             method(Pinned, "poll_read", vec![cx(), ("buf", quote!(&mut #krate::io::ReadBuf<'_>))], poll(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -196,6 +254,7 @@ fn tokio_write(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_write_vectored", vec![cx(), ("bufs", quote!(&[::std::io::IoSlice<'_>]))], poll(quote!(usize))),
             method(Ref, "is_write_vectored", vec![], quote!(bool)),
         ],
+        platform: None,
     }
 }
 
@@ -203,6 +262,7 @@ fn tokio_buf_read(krate: &TokenStream2) -> Trait {
     Trait {
         path: quote!(#krate::io::AsyncBufRead),
         methods: buf_read_methods(),
+        platform: None,
     }
 }
 
@@ -214,6 +274,7 @@ fn tokio_seek(krate: &TokenStream2) -> Trait {
             method(Pinned, "start_seek", vec![("position", quote!(::std::io::SeekFrom))], res(quote!(()))),
             method(Pinned, "poll_complete", vec![cx()], poll(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -225,6 +286,7 @@ fn futures_read(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_read", vec![cx(), ("buf", quote!(&mut [u8]))], poll(quote!(usize))),
             method(Pinned, "poll_read_vectored", vec![cx(), ("bufs", quote!(&mut [::std::io::IoSliceMut<'_>]))], poll(quote!(usize))),
         ],
+        platform: None,
     }
 }
 
@@ -238,6 +300,7 @@ fn futures_write(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_flush", vec![cx()], poll(quote!(()))),
             method(Pinned, "poll_close", vec![cx()], poll(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -245,6 +308,7 @@ fn futures_buf_read(krate: &TokenStream2) -> Trait {
     Trait {
         path: quote!(#krate::AsyncBufRead),
         methods: buf_read_methods(),
+        platform: None,
     }
 }
 
@@ -255,6 +319,7 @@ fn futures_seek(krate: &TokenStream2) -> Trait {
         methods: vec![
             method(Pinned, "poll_seek", vec![cx(), ("pos", quote!(::std::io::SeekFrom))], poll(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -310,7 +375,11 @@ fn expand(
         Family::Tokio => options.tokio.unwrap_or_else(|| quote!(::tokio)),
         Family::FuturesIo => options.futures_io.unwrap_or_else(|| quote!(::futures_io)),
     };
-    let Trait { path, methods } = table(&krate);
+    let Trait {
+        path,
+        methods,
+        platform,
+    } = table(&krate);
     let name = &input.ident;
     let projection = projection_name(name);
     // Unpinning the enum needs every wrapped value to be `Unpin`; the
@@ -354,11 +423,30 @@ fn expand(
 
     let (impl_generics, ty_generics, _) = input.generics.split_for_impl();
     let where_clause = where_clause(&input.generics, bounds(input, &variants, &path, unpin));
-    Ok(quote! {
+    let item = quote! {
         #projection_items
         #[automatically_derived]
         impl #impl_generics #path for #name #ty_generics #where_clause {
             #(#items)*
+        }
+    };
+    Ok(match platform {
+        None => item,
+        Some((os, derive)) => {
+            let cfg = Ident::new(os, Span::call_site());
+            let message = format!(
+                "`{}` can be derived only for `cfg({})` targets: `{}` does not exist \
+                 on this one",
+                derive,
+                os,
+                path.to_string().replace(' ', "")
+            );
+            quote! {
+                #[cfg(#cfg)]
+                #item
+                #[cfg(not(#cfg))]
+                ::std::compile_error! { #message }
+            }
         }
     })
 }
