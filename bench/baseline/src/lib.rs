@@ -709,8 +709,10 @@ fn pin_projection(input: &DeriveInput, variants: &[(&Variant, &Type)]) -> TokenS
                 -> #projection #pin_args
             {
                 match unsafe { ::std::pin::Pin::get_unchecked_mut(self) } {
-                    #( Self::#idents(x) =>
-                        #projection::#idents(unsafe { ::std::pin::Pin::new_unchecked(x) }), )*
+                    #( Self::#idents(x) => {
+                        let x = unsafe { ::std::pin::Pin::new_unchecked(x) };
+                        #projection::#idents(x)
+                    } )*
                 }
             }
         }
