@@ -11,10 +11,13 @@
 // `$[ … ]` in the input stands for an invisible group (see invariants.h).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/derives.h"
+#include "core/pinned.h"
 #include "invariants.h"
 #include "io_forward/abi.h"
 #include "text/lexer.h"
@@ -24,18 +27,47 @@
 namespace {
 
 using iofwd::fuzz::fail;
+using iofwd::fuzz::ImplCheck;
 using iofwd::fuzz::Outcome;
 
-Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input) {
-  Outcome o = iofwd::fuzz::check_output(derive, out, input, iofwd::fuzz::ImplCheck::Grammar, "std");
+// An async derive writes nothing, or says the attribute stands below it,
+// for an item that holds `#[io_forward::pinned]` (`#[pinned]`) or its note.
+bool may_hold_the_attribute(const iofwd::text::TokenStream& input) {
+  for (size_t i = 0; i < input.size(); ++i)
+    if (iofwd::is_ident(input[i], "pinned") ||
+        (iofwd::is_literal(input[i]) &&
+         iofwd::text::view(input[i]).find("refused this item") != std::string_view::npos))
+      return true;
+  return false;
+}
+
+// Whether the input holds a marker, which may name the derive that runs.
+bool names_a_writer(const iofwd::text::TokenStream& input) {
+  for (size_t i = 0; i < input.size(); ++i)
+    if (iofwd::is_ident(input[i], "__pinned")) return true;
+  return false;
+}
+
+Outcome check(const char* derive, iofwd_output& out, const iofwd::text::TokenStream& input,
+              ImplCheck check, iofwd::Range cfg_then = iofwd::Range{},
+              iofwd::Range cfg_else = iofwd::Range{}) {
+  // Checked as an attribute's output, which is several items or none: the
+  // derive a marker names writes the projection before its impl.
+  if (out.abort_message == nullptr &&
+      ((out.len == 0 && may_hold_the_attribute(input)) || names_a_writer(input)))
+    check = ImplCheck::Items;
+  Outcome o = iofwd::fuzz::check_output(derive, out, input, check, "std", cfg_then, cfg_else);
   if (o.kind == Outcome::Abort) fail(derive, "aborted on user input: " + o.message);
   return o;
 }
 
-Outcome run(const char* derive, uint32_t which, const iofwd::text::TokenStream& input) {
+Outcome run(const char* derive, uint32_t which, const iofwd::text::TokenStream& input,
+            ImplCheck impl_check = ImplCheck::Grammar) {
   iofwd_output out{};
   iofwd_derive(which, input.tokens().data(), input.size(), &out);
-  return check(derive, out, input);
+  const iofwd::derives::Row& row = iofwd::derives::kRows[which];
+  if (row.cfg[0] != '\0') return check(derive, out, input, impl_check, row.cfg_then, row.cfg_else);
+  return check(derive, out, input, impl_check);
 }
 
 std::string describe(const Outcome& o) {
@@ -217,27 +249,89 @@ void check_crate_paths(const char* derive, const iofwd::text::TokenStream& impl,
   }
 }
 
-// Whether `t` starts `#[io_forward(pinned)]` made by the engine.
-bool is_marker(const iofwd_token* t, const iofwd_token* end) {
-  if (end - t < 5 || t->source != 0 || !iofwd::is_punct(t[0], '#')) return false;
-  return iofwd::is_group(t[1], IOFWD_BRACKET) && t[1].source == 0 && t[1].size == 3 &&
-         iofwd::is_ident(t[2], "io_forward") && iofwd::is_group(t[3], IOFWD_PARENTHESIS) &&
-         t[3].size == 1 && iofwd::is_ident(t[4], "pinned");
+// What `#[io_forward::pinned]` adds among the item's attributes: the marker
+// `#[io_forward(__pinned(Name))]`, or the note on an item it refused.
+enum class Added { None, Marker, Note };
+
+Added added_attribute(const iofwd_token* t, const iofwd_token* end) {
+  if (end - t < 2 || t->source != 0 || !iofwd::is_punct(t[0], '#') ||
+      !iofwd::is_group(t[1], IOFWD_BRACKET) || t[1].source != 0)
+    return Added::None;
+  if (t[1].size == 5 && iofwd::is_ident(t[2], "io_forward") &&
+      iofwd::is_group(t[3], IOFWD_PARENTHESIS) && t[3].size == 3 &&
+      iofwd::is_ident(t[4], "__pinned") && iofwd::is_group(t[5], IOFWD_PARENTHESIS) &&
+      t[5].size == 1 && iofwd::is_ident(t[6]) && iofwd::pinned::reads_marker(t[6]))
+    return Added::Marker;
+  if (t[1].size == 3 && iofwd::is_ident(t[2], "doc") && iofwd::is_punct(t[3], '=') &&
+      iofwd::is_literal(t[4]))
+    return Added::Note;
+  return Added::None;
 }
 
-bool is_own_message(const std::string& m) {
-  return m.rfind("\"`#[io_forward::pinned]` ", 0) == 0 || m.rfind("\"`Self` in a variant", 0) == 0;
+bool is_projection_message(const std::string& m) {
+  return m.rfind("\"`#[io_forward::pinned]` ", 0) == 0 ||
+         m.rfind("\"`Self` cannot be projected", 0) == 0;
+}
+
+// The item the attribute gave back (`item`, with the marker at `marker`)
+// through every async derive. Each answers as on the input unmarked
+// (`async_outcome`), or refuses what the projection cannot take; the one the
+// marker names writes the projection and its guards before the very impl it
+// writes when the marker names another, and every other writes its impl
+// through the projection, with no `Unpin` bound.
+void check_marked(const iofwd::text::TokenStream& item, size_t marker,
+                  const Outcome& async_outcome) {
+  const iofwd::text::TokenStream marked = iofwd::fuzz::with_entry_spans(item);
+  const std::string_view named = iofwd::text::view(marked[marker + 6]);
+  for (uint32_t which = 0; which < IOFWD_DERIVE_COUNT; ++which) {
+    const iofwd::derives::Row& row = iofwd::derives::kRows[which];
+    if (row.family == iofwd::derives::kStd) continue;
+    const bool writer = named == row.name;
+    const Outcome a = run(row.name, which, marked, writer ? ImplCheck::Items : ImplCheck::Grammar);
+    if (a.kind == Outcome::Error) {
+      if (!(async_outcome.kind == Outcome::Error ? a.message == async_outcome.message
+                                                 : is_projection_message(a.message)))
+        fail(row.name, "answers the marked item with " + a.message + " and the input with " +
+                           describe(async_outcome));
+      continue;
+    }
+    if (async_outcome.kind == Outcome::Error)
+      fail(row.name, "expands the marked item but refuses the input with " + async_outcome.message);
+    const std::string impl = iofwd::text::print(a.tokens);
+    if (impl.empty() != async_outcome.tokens.empty())
+      fail(row.name, "stays silent on only one of the input and the marked item");
+    if (impl.empty()) continue;
+    const size_t project = impl.find("fn __io_forward_project");
+    if (!writer) {
+      if (project != std::string::npos || impl.find("Unpin") != std::string::npos ||
+          impl.find("__io_forward_project") == std::string::npos)
+        fail(row.name, "does not forward the marked item through the projection:\n" + impl);
+      continue;
+    }
+    if (project == std::string::npos ||
+        impl.find("fn __io_forward_project", project + 1) != std::string::npos)
+      fail(row.name, "does not write the projection once:\n" + impl);
+    // The same item, the marker naming another reader.
+    iofwd::text::TokenStream other = marked;
+    other.at(marker + 6).text =
+        row.family == iofwd::derives::kTokio ? "FuturesAsyncRead" : "AsyncRead";
+    other.at(marker + 6).text_len = static_cast<uint32_t>(std::strlen(other[marker + 6].text));
+    const Outcome b = run(row.name, which, other);
+    const std::string alone = iofwd::text::print(b.tokens);
+    if (b.kind != Outcome::Impl || impl.size() <= alone.size() ||
+        impl.compare(impl.size() - alone.size(), alone.size(), alone) != 0)
+      fail(row.name,
+           "writes another impl when it writes the projection:\n" + impl + "\nvs\n" + alone);
+  }
 }
 
 // `#[io_forward::pinned]` on the input, with no arguments and then with its
 // first tree as arguments. It never aborts. Its output starts with the
-// input's trees, copied in order, with the marker among them where it
-// expands; then an error, which is the std derives' (`std_outcome`) where
-// they have one, or else one of its own; or the items it adds. On the
-// marked item the async derives answer as on the input, with an impl that
-// matches on the projection where they wrote one (`async_outcome`).
-void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outcome,
-                  const Outcome& async_outcome) {
+// input's trees, copied in order, with at most one attribute of its own
+// among them: the marker where it takes the item, and then no error; or its
+// one error, with at most the note. What the async derives make of the
+// marked item, check_marked checks.
+void check_pinned(const iofwd::text::TokenStream& input, const Outcome& async_outcome) {
   iofwd_output out{};
   iofwd_attribute_pinned(input.tokens().data(), 0, input.size(), &out);
   const Outcome o =
@@ -248,17 +342,25 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
   const iofwd::Range got = o.tokens.range();
   const iofwd_token* i = in.begin;
   const iofwd_token* g = got.begin;
-  bool marked = false;
+  Added added = Added::None;
+  size_t marker = 0;
   while (i != in.end && g != got.end) {
     if (g->source == static_cast<uint32_t>(i - base) + 1) {
       i = iofwd::next_tree(i);
       g = iofwd::next_tree(g);
-    } else if (!marked && is_marker(g, got.end)) {
-      marked = true;
+    } else if (added == Added::None && added_attribute(g, got.end) != Added::None) {
+      added = added_attribute(g, got.end);
+      marker = static_cast<size_t>(g - got.begin);
       g = iofwd::next_tree(iofwd::next_tree(g));
     } else {
       break;
     }
+  }
+  // An item of attributes alone gets the marker at its end.
+  if (i == in.end && added == Added::None && added_attribute(g, got.end) != Added::None) {
+    added = added_attribute(g, got.end);
+    marker = static_cast<size_t>(g - got.begin);
+    g = iofwd::next_tree(iofwd::next_tree(g));
   }
   if (i != in.end)
     fail("pinned",
@@ -268,31 +370,19 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
   const iofwd::Range rest{g, got.end};
   std::string message;
   if (iofwd::fuzz::compile_error_message(rest, "std", &message)) {
-    if (marked) fail("pinned", "marks an item it refuses: " + message);
-    if (std_outcome.kind == Outcome::Error ? message != std_outcome.message
-                                           : !is_own_message(message))
-      fail("pinned", "refuses with " + message + " where Read gives " + describe(std_outcome));
+    if (added == Added::Marker) fail("pinned", "marks an item it refuses: " + message);
+    if (message.rfind("\"`#[io_forward::pinned]` ", 0) != 0)
+      fail("pinned", "refuses with a message not its own: " + message);
   } else {
-    if (!marked || std_outcome.kind == Outcome::Error)
-      fail("pinned", "expands an item it did not mark, or one that Read refuses:\n" +
-                         iofwd::text::print(o.tokens));
+    if (rest.begin != rest.end || added != Added::Marker)
+      fail("pinned", "takes an item without marking it:\n" + iofwd::text::print(o.tokens));
     iofwd::text::TokenStream item;
     item.append(iofwd::Range{got.begin, g});
-    const iofwd::text::TokenStream marked_input = iofwd::fuzz::with_entry_spans(item);
-    const Outcome a = run("AsyncRead", IOFWD_DERIVE_TOKIO_ASYNC_READ, marked_input);
-    if (a.kind != async_outcome.kind ||
-        (a.kind == Outcome::Error && a.message != async_outcome.message))
-      fail("AsyncRead", "answers the marked item with " + describe(a) + " and the input with " +
-                            describe(async_outcome));
-    if (a.kind == Outcome::Impl) {
-      const std::string impl = iofwd::text::print(a.tokens);
-      if (impl.find("__io_forward_project") == std::string::npos ||
-          impl.find("Unpin") != std::string::npos)
-        fail("AsyncRead", "does not project the marked item:\n" + impl);
-    }
+    check_marked(item, marker, async_outcome);
   }
 
-  // With arguments: the rest of the input back, and the one error.
+  // With arguments: the one error, "takes no arguments", unless the
+  // arguments are a lone literal, which is rustc's `= "…"`: then as without.
   if (input.size() == 0 || iofwd::next_tree(in.begin) == in.end) return;
   const size_t args_len = static_cast<size_t>(iofwd::next_tree(in.begin) - in.begin);
   iofwd_output with_args{};
@@ -300,12 +390,16 @@ void check_pinned(const iofwd::text::TokenStream& input, const Outcome& std_outc
   const Outcome w =
       iofwd::fuzz::check_output("pinned", with_args, input, iofwd::fuzz::ImplCheck::Items, "std");
   if (w.kind == Outcome::Abort) fail("pinned", "aborted on arguments: " + w.message);
-  const size_t item_len = input.size() - args_len;
-  const iofwd::Range tail{w.tokens.tokens().data() + std::min(item_len, w.tokens.size()),
-                          w.tokens.range().end};
-  if (w.tokens.size() < item_len || !iofwd::fuzz::compile_error_message(tail, "std", &message) ||
-      message != "\"`#[io_forward::pinned]` takes no arguments\"")
+  const bool lone_literal = args_len == 1 && iofwd::is_literal(input[0]);
+  const size_t n = w.tokens.size();
+  const bool error =
+      n >= 9 &&
+      iofwd::fuzz::compile_error_message(
+          iofwd::Range{w.tokens.tokens().data() + n - 9, w.tokens.range().end}, "std", &message);
+  if (!lone_literal && (!error || message != "\"`#[io_forward::pinned]` takes no arguments\""))
     fail("pinned", "answers arguments with:\n" + iofwd::text::print(w.tokens));
+  if (lone_literal && error && message.rfind("\"`#[io_forward::pinned]` ", 0) != 0)
+    fail("pinned", "answers a lone literal with:\n" + iofwd::text::print(w.tokens));
 }
 
 }  // namespace
@@ -347,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first_async == nullptr) {
       first_async = row.name;
       async_outcome = o;
-      if (!attribute && first_std != nullptr && !same(o, std_outcome))
+      if (!attribute && !may_hold_the_attribute(input) && first_std != nullptr &&
+          !same(o, std_outcome))
         fail(row.name, std::string("answers differently from ") + first_std +
                            ", with no io_forward attribute: " + describe(o) + " vs " +
                            describe(std_outcome));
@@ -376,6 +471,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               iofwd::text::print(async_outcome.tokens));
     }
   }
-  check_pinned(input, std_outcome, async_outcome);
+  check_pinned(input, async_outcome);
   return 0;
 }

@@ -259,8 +259,54 @@ TokenStream with_entry_spans(const TokenStream& stream) {
   return flat;
 }
 
+namespace {
+
+// Whether `a` and `b` hold the same tokens, spans and sources aside.
+bool same_tokens(Range a, Range b) {
+  if (a.end - a.begin != b.end - b.begin) return false;
+  for (const Token *x = a.begin, *y = b.begin; x != a.end; ++x, ++y)
+    if (x->kind != y->kind || x->delimiter != y->delimiter || x->punct != y->punct ||
+        x->spacing != y->spacing || x->size != y->size || view(*x) != view(*y))
+      return false;
+  return true;
+}
+
+// The part of a derive of one platform's output between its platform's
+// attributes: checks that they and the other platforms' error are there.
+TokenStream platform_part(const char* derive, const TokenStream& result, Range cfg_then,
+                          Range cfg_else, const char* error_crate) {
+  const Range r = result.range();
+  const size_t n_then = static_cast<size_t>(cfg_then.end - cfg_then.begin);
+  const size_t n_else = static_cast<size_t>(cfg_else.end - cfg_else.begin);
+  constexpr size_t kErrorLen = 9;  // `:: std :: compile_error ! { "…" }`
+  if (result.size() <= n_then + n_else + kErrorLen)
+    fail(derive, "a derive of one platform without its parts:\n" + text::print(result));
+  const Range tail{r.end - n_else - kErrorLen, r.end};
+  if (!same_tokens(Range{r.begin, r.begin + n_then}, cfg_then) ||
+      !same_tokens(Range{tail.begin, tail.begin + n_else}, cfg_else) ||
+      !is_compile_error(Range{tail.begin + n_else, tail.end}, error_crate))
+    fail(derive,
+         "a derive of one platform without its attributes or its error:\n" + text::print(result));
+  // A copy that owns its texts, which live in `result`.
+  TokenStream part;
+  for (const Token* t = r.begin + n_then; t != tail.begin; ++t) {
+    if (t->kind == IOFWD_IDENT || t->kind == IOFWD_LITERAL) {
+      if (t->kind == IOFWD_IDENT)
+        part.push_ident(view(*t), t->span);
+      else
+        part.push_literal(view(*t), t->span);
+      part.at(part.size() - 1).source = t->source;
+    } else {
+      part.push_raw(*t);
+    }
+  }
+  return part;
+}
+
+}  // namespace
+
 Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& input,
-                     ImplCheck check, const char* error_crate) {
+                     ImplCheck check, const char* error_crate, Range cfg_then, Range cfg_else) {
   Outcome outcome;
   TokenStream result;
   if (out.abort_message != nullptr) {
@@ -284,6 +330,10 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     return outcome;
   }
 
+  check_reprints(derive, result);
+  // An unfit enum's error comes alone, before any platform is judged.
+  if (!is_empty(cfg_then) && !is_compile_error(result.range(), error_crate))
+    result = platform_part(derive, result, cfg_then, cfg_else, error_crate);
   if (compile_error_message(result.range(), error_crate, &outcome.message)) {
     outcome.kind = Outcome::Error;
   } else if (check != ImplCheck::Items) {
@@ -291,7 +341,6 @@ Outcome check_output(const char* derive, iofwd_output& out, const TokenStream& i
     const std::string problem = impl_problem(result, check);
     if (!problem.empty()) fail(derive, problem + ":\n" + text::print(result));
   }
-  check_reprints(derive, result);
   outcome.tokens = std::move(result);
   return outcome;
 }

@@ -58,7 +58,11 @@ bool compile_error_message(Range r, const char* error_crate, std::string* messag
 // span handles only from the input; every entry that says it copies an input
 // entry an exact copy of it, a group with all its contents; printed text that
 // lexes to the same tokens; nothing left set by iofwd_output_free.
+// A derive of one platform (`cfg_then` and `cfg_else` its attributes, not
+// empty) writes `#[cfg(…)]`, then its impl, then `#[cfg(not(…))]` and a
+// compile error: the outcome is the impl. An unfit enum's error is alone.
 Outcome check_output(const char* derive, iofwd_output& out, const text::TokenStream& input,
-                     ImplCheck check, const char* error_crate);
+                     ImplCheck check, const char* error_crate, Range cfg_then = Range{},
+                     Range cfg_else = Range{});
 
 }  // namespace iofwd::fuzz

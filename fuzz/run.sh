@@ -3,8 +3,8 @@
 #
 #   fuzz/run.sh SECONDS [WORKERS] [TARGET]
 #
-# TARGET is `pipeline` (the default: arbitrary items through the four I/O
-# derives and the eight async derives), `trait` (arbitrary trait
+# TARGET is `pipeline` (the default: arbitrary items through every derive of
+# the table of derives and the pinned attribute), `trait` (arbitrary trait
 # definitions through the text entry point) or `forward` (arbitrary traits
 # through trait forwarding's three entry points). fuzz/README.md has what each
 # checks and the input formats.

@@ -118,14 +118,24 @@ def is_definition(s):
 RUST_DERIVE = re.compile(r'derive\(\s*input,\s*"([^"]*)",\s*"([^"]*)",\s*&\[([^\]]*)\]', re.S)
 
 
+DERIVE_ROW = re.compile(r'^IOFWD_DERIVE\((\w+), \w+, \w+, (\w+), "[^"]*", "([^"]*)", "[^"]*", io_traits::(\w+)\)$', re.M)
+CPP_CONSTANT = re.compile(r"inline constexpr char (\w+)\[\] =((?:\s*\"(?:[^\"\\]|\\.)*\")+);")
+
+
 def trait_seeds():
     """(path, associated type names, definition) triples."""
-    path = None
-    for s in cpp_strings((ROOT / "engine" / "core" / "io_traits.h").read_text(encoding="utf-8")):
-        if s.startswith("::"):
-            path = s
-        elif is_definition(s) and path:
-            yield path, "", s
+    # The std derives' traits: each row's path, and its definition by the
+    # constant's name in io_traits.h.
+    definitions = {
+        m.group(1): "".join(cpp_strings(m.group(2)))
+        for m in CPP_CONSTANT.finditer((ROOT / "engine" / "core" / "io_traits.h").read_text(encoding="utf-8"))
+    }
+    table = (ROOT / "engine" / "include" / "io_forward" / "derives.def").read_text(encoding="utf-8")
+    rows = [m for m in DERIVE_ROW.finditer(table) if m.group(2) == "STD"]
+    if not rows:
+        sys.exit("seeds.py: no std rows in derives.def")
+    for m in rows:
+        yield m.group(3), "", definitions[m.group(4)]
     for m in RUST_DERIVE.finditer((ROOT / "tests" / "trait-derives" / "src" / "lib.rs").read_text(encoding="utf-8")):
         names = " ".join(re.findall(r'"([^"]*)"', m.group(3)))
         yield m.group(1), names, m.group(2)

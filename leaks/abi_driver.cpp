@@ -8,55 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "host_arrays.h"
 #include "io_forward/abi.h"
 
 namespace {
 
-// A host's token array built by hand: entry i gets span handle i + 1, as the
-// Rust side gives them. Texts are string literals, which outlive every call.
-struct Host {
-  std::vector<iofwd_token> tokens;
-  std::vector<size_t> open;
+using Host = iofwd::testing::HostArrays;
 
-  Host& leaf(uint8_t kind, const char* text) {
-    iofwd_token t{};
-    t.kind = kind;
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    t.text = text;
-    t.text_len = static_cast<uint32_t>(std::strlen(text));
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& ident(const char* text) { return leaf(IOFWD_IDENT, text); }
-  Host& literal(const char* text) { return leaf(IOFWD_LITERAL, text); }
-  Host& punct(char c) {
-    iofwd_token t{};
-    t.kind = IOFWD_PUNCT;
-    t.punct = static_cast<uint8_t>(c);
-    t.spacing = IOFWD_ALONE;
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& open_group(iofwd_delimiter delimiter) {
-    iofwd_token t{};
-    t.kind = IOFWD_GROUP;
-    t.delimiter = static_cast<uint8_t>(delimiter);
-    t.span = static_cast<uint32_t>(tokens.size() + 1);
-    open.push_back(tokens.size());
-    tokens.push_back(t);
-    return *this;
-  }
-  Host& close_group() {
-    tokens[open.back()].size = static_cast<uint32_t>(tokens.size() - open.back() - 1);
-    open.pop_back();
-    return *this;
-  }
-};
-
-// `enum E<T> where T: Clone { A(Vec<u8>), B(T) }`
-Host generic_enum() {
-  Host h;
+// `enum E<T> where T: Clone { A(Vec<u8>), B(T) }`, after what `h` holds.
+void push_generic_enum(Host& h) {
   h.ident("enum").ident("E").punct('<').ident("T").punct('>');
   h.ident("where").ident("T").punct(':').ident("Clone");
   h.open_group(IOFWD_BRACE);
@@ -64,6 +24,11 @@ Host generic_enum() {
   h.close_group().punct(',');
   h.ident("B").open_group(IOFWD_PARENTHESIS).ident("T").close_group();
   h.close_group();
+}
+
+Host generic_enum() {
+  Host h;
+  push_generic_enum(h);
   return h;
 }
 
@@ -74,15 +39,10 @@ Host with_attribute(Fill fill) {
   h.punct('#').open_group(IOFWD_BRACKET).ident("io_forward").open_group(IOFWD_PARENTHESIS);
   fill(h);
   h.close_group().close_group();
-  const Host e = generic_enum();
-  for (iofwd_token t : e.tokens) {
-    t.span += static_cast<uint32_t>(h.tokens.size());
-    h.tokens.push_back(t);
-  }
+  push_generic_enum(h);
   return h;
 }
 
-// Both keys, each naming a path: an impl that names one of them.
 Host crate_paths() {
   return with_attribute([](Host& h) {
     h.ident("tokio").punct('=').literal("\"crate::reexports::tokio\"").punct(',');
@@ -143,15 +103,17 @@ bool mentions(const iofwd_output& out, const char* text) {
   return false;
 }
 
-// The derives of io_forward/derives.def, and whether each reads the async
-// families' `#[io_forward(…)]`.
+// The derives of io_forward/derives.def, whether each reads the async
+// families' `#[io_forward(…)]`, and whether it exists on one platform (its
+// impl then comes with an error for the others).
 struct Derive {
   uint32_t which;
   bool is_async;
+  bool one_platform;
 };
 const Derive kDerives[] = {
-#define IOFWD_DERIVE(id, name, fn, family, ...) \
-  {IOFWD_DERIVE_##id, std::strcmp(#family, "STD") != 0},
+#define IOFWD_DERIVE(id, name, fn, family, cfg, ...) \
+  {IOFWD_DERIVE_##id, std::strcmp(#family, "STD") != 0, sizeof(cfg) > 1},
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE
 };
@@ -193,7 +155,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (const Derive& d : kDerives) {
       if (!d.is_async) {
-        run("a generic enum", d.which, ok, Expect::Impl);
+        run("a generic enum", d.which, ok, Expect::Impl,
+            d.one_platform ? "compile_error" : nullptr);
         run("a struct", d.which, bad, Expect::Error);
         run("an overrunning group", d.which, broken, Expect::Abort);
         continue;

@@ -30,13 +30,21 @@ mkdir -p "$work"
 # The rustup proxy execs the real compiler, which valgrind would not follow.
 sysroot="$(rustc --print sysroot)"
 src="$work/many.rs"
-# The derives by family, from the table of derives.
-derives_of() {
-  awk -F', ' -v std="$1" '/^IOFWD_DERIVE\(/ && (($4 == "STD") == (std == "std")) {
-    printf "%sio_forward::%s", sep, $2; sep = ", " }' engine/include/io_forward/derives.def
-}
-std_derives="$(derives_of std)"
-async_derives="$(derives_of async)"
+# The derives from the table of derives: the async ones; the std ones that
+# this (Unix) target has, as lines of a value type that implements them, a
+# tab, and their names; and those of other platforms, which must each answer
+# with an error naming the platform.
+table=engine/include/io_forward/derives.def
+async_derives=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 != "STD" {
+  printf "%sio_forward::%s", sep, $2; sep = ", " }' "$table")
+std_by_value=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 == "STD" && ($5 == "\"\"" || $5 == "\"unix\"") {
+  v = substr($7, 2, length($7) - 2); if (!(v in names)) order[n++] = v
+  names[v] = names[v] (v in seen ? ", " : "") "io_forward::" $2; seen[v] = 1 }
+  END { for (i = 0; i < n; i++) print order[i] "\t" names[order[i]] }' "$table")
+std_count=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 == "STD" && ($5 == "\"\"" || $5 == "\"unix\"")' "$table" | wc -l)
+elsewhere_derives=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 == "STD" && $5 != "\"\"" && $5 != "\"unix\"" {
+  printf "%sio_forward::%s", sep, $2; sep = ", "; n++ } END { if (n) print "" }' "$table")
+elsewhere_count=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 == "STD" && $5 != "\"\"" && $5 != "\"unix\""' "$table" | wc -l)
 {
   echo '#![allow(dead_code)]'
   cat <<'EOF'
@@ -105,9 +113,16 @@ pub use fake::futures::*;
 pub use fake::io;
 EOF
   for i in $(seq 1 "$enums"); do
-    echo "#[derive($std_derives)]"
-    echo "enum Generic$i<T> where T: Clone { A(std::io::Cursor<Vec<u8>>), B(T) }"
+    j=0
+    while IFS=$'\t' read -r value derives; do
+      j=$((j + 1))
+      echo "#[derive($derives)]"
+      echo "enum Generic${i}_$j<T> where T: Clone { A($value), B(T) }"
+    done <<<"$std_by_value"
     echo "#[derive(io_forward::Read)] struct NotEnum$i(u8);"
+    if [ "$elsewhere_count" -gt 0 ]; then
+      echo "#[derive($elsewhere_derives)] enum Elsewhere$i { A(u8) }"
+    fi
   done
   # Fewer of these: they take longer under valgrind and run the same paths.
   for i in $(seq 1 "$async_enums"); do
@@ -119,7 +134,7 @@ EOF
     echo "#[derive(io_forward::AsyncSeek)] #[io_forward(tokio = 1)] enum Malformed$i { A(u8) }"
     echo "#[io_forward::pinned] #[derive($async_derives)]"
     echo "enum AsyncPinned$i<'a, T> where T: Clone { A(&'a mut T), B(T), #[cfg(any())] C(u8) }"
-    echo "#[io_forward::pinned] struct PinnedNotEnum$i(u8);"
+    echo "#[io_forward::pinned] #[derive(io_forward::AsyncRead)] struct PinnedNotEnum$i(u8);"
   done
   for d in UnparsableDefinition UnparsablePath MethodWithBody NoInputs ArgumentFirst \
     BoxedReceiver QualifiedReceiver SecondReceiver; do
@@ -139,15 +154,18 @@ set -e
 # The crate must fail with exactly the expected errors, or the paths did not run.
 errors=$(grep -c '^error: expected `enum`' "$work/rustc.stderr" || true)
 malformed=$(grep -c '^error: expected a string literal holding a path' "$work/rustc.stderr" || true)
+platform=$(grep -c '^error: `[A-Za-z]*` can be derived only for `cfg(' "$work/rustc.stderr" || true)
 panics=$(grep -c '^error: proc-macro derive panicked' "$work/rustc.stderr" || true)
 others=$(grep '^error' "$work/rustc.stderr" | grep -cv -e '^error: expected `enum`' \
   -e '^error: expected a string literal holding a path' -e '^error: proc-macro derive panicked' \
+  -e '^error: `[A-Za-z]*` can be derived only for `cfg(' \
   -e '^error: aborting due to' || true)
 if [ "$errors" -ne $((enums + 2 * async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
-  [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then
+  [ "$platform" -ne $((enums * elsewhere_count)) ] || [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then
   echo "rustc_under_valgrind.sh: expected $((enums + 2 * async_enums)) \`enum\` errors," \
-    "$async_enums attribute errors, 8 derive panics and nothing else;" \
-    "got $errors, $malformed, $panics and $others others" >&2
+    "$async_enums attribute errors, $((enums * elsewhere_count)) platform errors," \
+    "8 derive panics and nothing else;" \
+    "got $errors, $malformed, $platform, $panics and $others others" >&2
   grep -A8 '^error' "$work/rustc.stderr" | head -80 >&2
   exit 1
 fi
@@ -163,5 +181,8 @@ ours=$(awk '/ are (definitely|indirectly|possibly) lost /{rec=1; buf=""} rec{buf
   echo "$ours" >&2
   exit 1
 }
-invocations=$((enums * 5 + async_enums * 28 + 8))
+# Per async round: each async derive on three enums, three more derives and
+# two attributes.
+async_count=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 != "STD"' "$table" | wc -l)
+invocations=$((enums * (std_count + 1 + elsewhere_count) + async_enums * (3 * async_count + 5) + 8))
 echo "rustc_under_valgrind.sh: $invocations macro invocations, nothing lost in io-forward's code"

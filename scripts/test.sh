@@ -82,7 +82,7 @@ cmake --build build-sanitize -j "$jobs"
 # called by full path, with a target directory of its own.
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test --workspace --locked --target-dir target/rust-1.63
-# A minute of fuzzing the lexer, the twelve derives and the pinned attribute,
+# A minute of fuzzing the lexer, every derive of the table and the pinned attribute,
 # half a minute of trait definitions through the text entry point and twenty
 # seconds of trait forwarding (skipped without clang).
 ./fuzz/run.sh 60
@@ -113,3 +113,16 @@ if cargo fmt --version >/dev/null 2>&1; then
 fi
 RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc \
   /usr/bin/cargo test "${async_io[@]}" --target-dir target/async-io-1.63
+# The pinned projection's guards against nightly's negative impls, where
+# rustup has a nightly toolchain: the fixtures under tests/async-io/tests/ui/
+# nightly, which only a nightly compiles (the stable fixtures' snapshots are
+# the stable compiler's words). -Zallow-features keeps Debian's proc-macro2
+# 1.0.47 from asking for a nightly API that current nightlies no longer have.
+if command -v rustup >/dev/null 2>&1 && rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
+  rm -f tests/async-io/Cargo.lock
+  RUSTFLAGS=-Zallow-features=negative_impls cargo +nightly test "${async_io[@]}" \
+    --target-dir target/async-io-nightly --test compile_fail nightly
+  rm -f tests/async-io/Cargo.lock
+else
+  echo "test.sh: no nightly toolchain; skipping the negative-impl fixtures" >&2
+fi

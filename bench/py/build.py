@@ -5,7 +5,7 @@ engine alone compiled in several ways, to choose the flags
 derives/build/engine.rs uses.
 
 The baselines: bench/baseline, a derive of the same output as io-forward
-(its twelve derives and `pinned`, the same impls), which bench/baseline/check
+(the derives of the table of derives and `pinned`, the same impls), which bench/baseline/check
 shows before anything is measured; and bench/baseline-minimal, the first
 baseline (`Read` forwarding `read`, `Write` forwarding `write` and `flush`),
 kept so that figures stay comparable with the earlier ones.
@@ -102,11 +102,25 @@ def _impl_methods(module):
     return methods
 
 
+def check_baseline_list():
+    """Fails unless the baseline registers the derives of the table of
+    derives, in its order."""
+    table = re.findall(r"^IOFWD_DERIVE\(\w+, (\w+),",
+                       (ROOT / "engine/include/io_forward/derives.def").read_text(), re.M)
+    source = (BENCH / "baseline" / "src" / "lib.rs").read_text()
+    block = re.search(r"^derives! \{\n(.*?)^\}", source, re.M | re.S)
+    listed = re.findall(r"^    (\w+)", block.group(1), re.M) if block else []
+    if listed != table:
+        raise SystemExit("baseline check: bench/baseline registers %s, the table of derives %s"
+                         % (", ".join(listed), ", ".join(table)))
+
+
 def check_baseline(crates):
     """Fails unless the baseline writes what io-forward writes: bench/baseline/
     check derives every trait, and `pinned`, on the same enums through both
     crates, and must run (real I/O through each) and expand to the same code
     in both of its modules. Returns the impls compared and their methods."""
+    check_baseline_list()
     check = crates[OURS].parent / "check"
     for crate, package in CHECK_SOURCES:
         if not list(Path(REGISTRY).glob(crate + "-[0-9]*")):

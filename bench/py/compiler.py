@@ -1,5 +1,6 @@
-"""Inside the compiler: `cargo check` of a crate of enums deriving all four
-traits, against the same crate with the derives' impls written out by hand.
+"""Inside the compiler: `cargo check` of a crate of enums deriving std's four
+I/O traits (the derives of the table whose value type is the shapes' cursor),
+against the same crate with the derives' impls written out by hand.
 
 The hand-written crate is the derived crate as the compiler expanded it
 (`-Zunpretty=expanded`, allowed on the stable compiler for that one call by
@@ -44,7 +45,24 @@ where
 ]
 
 HEADER = "#![allow(dead_code)]\n"
-DERIVE = "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]\n"
+CURSOR = '"::std::io::Cursor<::std::vec::Vec<u8>>"'
+
+
+def _derive_attribute():
+    """`#[derive(…)]` of the std derives with no platform whose value type is
+    the cursor the shapes wrap, from the table of derives."""
+    names = []
+    for line in (ROOT / "engine/include/io_forward/derives.def").read_text().splitlines():
+        if line.startswith("IOFWD_DERIVE("):
+            row = line[len("IOFWD_DERIVE("):].split(", ")
+            if row[3] == "STD" and row[4] == '""' and row[6] == CURSOR:
+                names.append("io_forward::" + row[1])
+    if not names:
+        raise SystemExit("compiler benchmark: no std derive over a cursor in the table")
+    return "#[derive(%s)]\n" % ", ".join(names)
+
+
+DERIVE = _derive_attribute()
 
 # Lines the expanded text starts with that a stable crate may not contain.
 NIGHTLY_ONLY = (

@@ -18,15 +18,22 @@ SHAPES = ["two", "generic4", "n100", "n1000", "n10000"]
 
 
 def _derives():
-    """The derives of io_forward/derives.def, as (name, family), in order."""
+    """The derives of io_forward/derives.def, as (name, family, cfg, value
+    type), in order."""
     text = (ROOT / "engine/include/io_forward/derives.def").read_text()
-    return re.findall(r"^IOFWD_DERIVE\(\w+, (\w+), \w+, (\w+),", text, re.M)
+    return re.findall(r'^IOFWD_DERIVE\(\w+, (\w+), \w+, (\w+), "([^"]*)", "[^"]*", "([^"]*)",',
+                      text, re.M)
 
 
-# The std derives, whose sum is a table's total, and the async ones beside them.
-DERIVES = [name for name, family in _derives() if family == "STD"]
-ASYNC = [name for name, family in _derives() if family != "STD"]
-COUNTED = DERIVES + ASYNC + ["Parse"]
+# std::io's four derives (no platform, a cursor's traits), whose sum is a
+# table's total; beside them the async ones and the other std ones (the I/O
+# handles).
+CURSOR = "::std::io::Cursor<::std::vec::Vec<u8>>"
+DERIVES = [n for n, family, cfg, value in _derives()
+           if family == "STD" and cfg == "" and value == CURSOR]
+ASYNC = [n for n, family, _, _ in _derives() if family != "STD"]
+OTHERS = [n for n, family, _, _ in _derives() if family == "STD" and n not in DERIVES]
+COUNTED = DERIVES + ASYNC + OTHERS + ["Parse"]
 
 
 def bench(min_time="0.5"):
@@ -83,7 +90,7 @@ def rows(r):
     results = r["runs"]
     out = []
     for shape in SHAPES:
-        cells = {d: results["%s/%s" % (d, shape)] for d in DERIVES + ASYNC}
+        cells = {d: results["%s/%s" % (d, shape)] for d in DERIVES + ASYNC + OTHERS}
         first = cells["Read"]
         variants = int(first["variants"])
         tokens = int(first["tokens"])
@@ -91,7 +98,7 @@ def rows(r):
         parse = results["Parse/%s" % shape]
         out.append(
             [shape, variants, tokens]
-            + ["%.1f" % (cells[d]["ns"] / 1e3) for d in DERIVES + ASYNC]
+            + ["%.1f" % (cells[d]["ns"] / 1e3) for d in DERIVES + ASYNC + OTHERS]
             + [
                 "%.1f" % (parse["ns"] / 1e3),
                 "%.2f" % (total_ns / variants / 1e3),
@@ -103,7 +110,7 @@ def rows(r):
 
 
 def headers(r):
-    return (["input", "variants", "tokens"] + ["%s µs" % d for d in DERIVES + ASYNC]
+    return (["input", "variants", "tokens"] + ["%s µs" % d for d in DERIVES + ASYNC + OTHERS]
             + ["parse only µs", "all four µs/variant", "all four ns/token",
                "all four instructions/variant (%s)" % r["counter"]])
 
@@ -119,4 +126,4 @@ def instruction_rows(r):
 
 
 def instruction_headers():
-    return ["input", "variants"] + DERIVES + ASYNC + ["parse only"]
+    return ["input", "variants"] + DERIVES + ASYNC + OTHERS + ["parse only"]

@@ -1,8 +1,8 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 74687ec181dc2ce0.
-const IOFWD_ABI_VERSION: u32 = 6;
+// Stamp: abi.h and derives.def hash 1774b3408a056184.
+const IOFWD_ABI_VERSION: u32 = 7;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;
 #[allow(dead_code)]
@@ -49,6 +49,18 @@ pub(crate) const IOFWD_DERIVE_FUTURES_ASYNC_WRITE: u32 = 9;
 pub(crate) const IOFWD_DERIVE_FUTURES_ASYNC_BUF_READ: u32 = 10;
 #[allow(dead_code)]
 pub(crate) const IOFWD_DERIVE_FUTURES_ASYNC_SEEK: u32 = 11;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_FD: u32 = 12;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_RAW_FD: u32 = 13;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_HANDLE: u32 = 14;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_RAW_HANDLE: u32 = 15;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_SOCKET: u32 = 16;
+#[allow(dead_code)]
+pub(crate) const IOFWD_DERIVE_AS_RAW_SOCKET: u32 = 17;
 /// `iofwd_token`.
 #[repr(C)]
 #[derive(Clone, Copy)]

@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the derives' registration.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 74687ec181dc2ce0.
+// Stamp: abi.h and derives.def hash 1774b3408a056184.
 #[doc = include_str!("docs/read.md")]
 #[proc_macro_derive(Read)]
 pub fn derive_read(input: TokenStream) -> TokenStream {
@@ -61,4 +61,34 @@ pub fn derive_futures_async_buf_read(input: TokenStream) -> TokenStream {
 #[proc_macro_derive(FuturesAsyncSeek, attributes(io_forward))]
 pub fn derive_futures_async_seek(input: TokenStream) -> TokenStream {
     derive(bridge::IOFWD_DERIVE_FUTURES_ASYNC_SEEK, input)
+}
+#[doc = include_str!("docs/as_fd.md")]
+#[proc_macro_derive(AsFd)]
+pub fn derive_as_fd(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_FD, input)
+}
+#[doc = include_str!("docs/as_raw_fd.md")]
+#[proc_macro_derive(AsRawFd)]
+pub fn derive_as_raw_fd(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_RAW_FD, input)
+}
+#[doc = include_str!("docs/as_handle.md")]
+#[proc_macro_derive(AsHandle)]
+pub fn derive_as_handle(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_HANDLE, input)
+}
+#[doc = include_str!("docs/as_raw_handle.md")]
+#[proc_macro_derive(AsRawHandle)]
+pub fn derive_as_raw_handle(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_RAW_HANDLE, input)
+}
+#[doc = include_str!("docs/as_socket.md")]
+#[proc_macro_derive(AsSocket)]
+pub fn derive_as_socket(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_SOCKET, input)
+}
+#[doc = include_str!("docs/as_raw_socket.md")]
+#[proc_macro_derive(AsRawSocket)]
+pub fn derive_as_raw_socket(input: TokenStream) -> TokenStream {
+    derive(bridge::IOFWD_DERIVE_AS_RAW_SOCKET, input)
 }

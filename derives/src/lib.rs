@@ -31,6 +31,16 @@
 //! subset of the four can be derived; each derive emits exactly one impl, of
 //! its own trait, and nothing else.
 //!
+//! The I/O handle traits derive the same way, each on its platform: on Unix
+//! [`AsFd`](derive@AsFd) and [`AsRawFd`](derive@AsRawFd) (through
+//! `std::os::unix::io`, which names them on every supported Rust), on
+//! Windows `AsHandle`, `AsRawHandle`, `AsSocket` and `AsRawSocket`, so that
+//! an enum of files, sockets and standard streams can be registered with a
+//! poller or handed to a system call. A proc macro cannot tell which target
+//! it expands for, so these impls stand under `#[cfg(unix)]` or
+//! `#[cfg(windows)]`, and on any other target the derive is one compile
+//! error that names the platform.
+//!
 //! # What is generated
 //!
 //! For
@@ -356,10 +366,11 @@
 //! - [`#[io_forward::pinned]`](macro@pinned) above the `#[derive]`: the
 //!   derives then project the pinned enum to the active variant's pinned
 //!   value, with no `Unpin` bound, as tokio-util's and futures' `Either`s do.
-//!   The attribute writes the one `unsafe` projection with the guards that
-//!   make it sound (the enum is `Unpin` only when every wrapped type is, and
-//!   it can have no `Drop` impl); its documentation gives the argument point
-//!   by point.
+//!   The attribute marks the enum, and one of the derives writes, from the
+//!   enum as rustc compiles it, the one `unsafe` projection with the guards
+//!   that make it sound (the enum is `Unpin` only when every wrapped type
+//!   is, and it can have no `Drop` impl); the attribute's documentation
+//!   gives the argument point by point, and what it assumes.
 //! - a `Pin<Box<T>>` around the value, which is `Unpin` and implements the
 //!   traits whenever `T` does, and keeps the derives' code free of `unsafe`.
 //!

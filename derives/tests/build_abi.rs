@@ -95,9 +95,14 @@ fn the_mirror_follows_the_header() {
         .skip(1)
         .map(|rest| &rest[..rest.find(',').unwrap()])
         .collect();
-    assert_eq!(ids.len(), 12, "{}", registration);
-    assert_eq!(ids[0], "READ");
-    assert_eq!(ids[11], "FUTURES_ASYNC_SEEK");
+    // The table's IDs, read here apart from the writer: every row, in order.
+    let table: Vec<String> = header("derives.def")
+        .lines()
+        .filter_map(|l| l.strip_prefix("IOFWD_DERIVE("))
+        .map(|row| row[..row.find(',').unwrap()].to_string())
+        .collect();
+    assert!(table.len() > 1 && table[0] == "READ", "{:?}", table);
+    assert_eq!(ids, table, "{}", registration);
     for (number, id) in ids.iter().enumerate() {
         let constant = format!("pub(crate) const IOFWD_DERIVE_{}: u32 = {};\n", id, number);
         assert!(rust.contains(&constant), "{} not in\n{}", constant, rust);
@@ -230,6 +235,26 @@ fn an_edited_header_is_mirrored_or_refused() {
         message,
         "io_forward/derives.def: cannot read the row of SEEK"
     );
+    // So is a row short of a column, or with a string column unquoted.
+    for edit in [
+        ", \"::std::io::Seek\", \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+        ", \"\", ::std::io::Seek, \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+    ] {
+        let message = written(&|h| h, &|d| {
+            d.replace(
+                ", \"\", \"::std::io::Seek\", \"::std::io::Cursor<::std::vec::Vec<u8>>\", io_traits::kSeek)",
+                edit,
+            )
+        })
+        .err()
+        .expect(edit);
+        assert!(
+            message.starts_with("io_forward/derives.def: the row of SEEK has not the 8 columns"),
+            "{}: {}",
+            edit,
+            message
+        );
+    }
 }
 
 /// A copy of the headers, edited, and of the file written from them, in a

@@ -108,12 +108,52 @@ fn broken_compiler() -> PathBuf {
     path
 }
 
+/// The derived crate: std's I/O traits, and each platform's handle traits
+/// on that platform (built for Windows by the cross build), each impl
+/// required where it is derived, so that the trait paths must resolve there.
 const LIB_RS: &str = r#"use std::io::Cursor;
 
 #[derive(io_forward::Read, io_forward::Write)]
 pub enum Pipe {
     Growing(Cursor<Vec<u8>>),
     Fixed(Cursor<Box<[u8]>>),
+}
+
+#[cfg(unix)]
+#[derive(io_forward::AsFd, io_forward::AsRawFd)]
+pub enum Handle<S> {
+    File(std::fs::File),
+    Other(S),
+}
+
+#[cfg(unix)]
+pub fn handle_impls() {
+    use std::os::unix::io::{AsFd, AsRawFd};
+    fn both<T: AsFd + AsRawFd>() {}
+    both::<Handle<std::net::TcpStream>>();
+}
+
+#[cfg(windows)]
+#[derive(io_forward::AsHandle, io_forward::AsRawHandle)]
+pub enum Handle<S> {
+    File(std::fs::File),
+    Other(S),
+}
+
+#[cfg(windows)]
+#[derive(io_forward::AsSocket, io_forward::AsRawSocket)]
+pub enum Socket<S> {
+    Tcp(std::net::TcpStream),
+    Other(S),
+}
+
+#[cfg(windows)]
+pub fn handle_impls() {
+    use std::os::windows::io::{AsHandle, AsRawHandle, AsRawSocket, AsSocket};
+    fn handles<T: AsHandle + AsRawHandle>() {}
+    fn sockets<T: AsSocket + AsRawSocket>() {}
+    handles::<Handle<std::fs::File>>();
+    sockets::<Socket<std::net::UdpSocket>>();
 }
 
 #[test]
@@ -532,6 +572,77 @@ fn broken_setups_fail_in_the_build_script_with_a_reason() {
         ),
     ];
     run_all(&cases);
+}
+
+/// What the derives expand to for a Windows target, from a proc macro built
+/// for this (Unix) host: the Windows derives' impls name the traits of
+/// `std::os::windows::io`, and a Unix derive is one error naming its
+/// platform, with nothing about paths that do not exist there.
+#[test]
+#[ignore = "builds the engine for a cross build; run by scripts/test.sh"]
+fn the_windows_expansion_names_windows_paths() {
+    let dir = user_crate("windows expansion");
+    fs::write(
+        dir.join("src/lib.rs"),
+        "#[derive(io_forward::AsHandle, io_forward::AsRawHandle)]\n\
+         pub enum Handle { File(std::fs::File) }\n\
+         #[derive(io_forward::AsSocket, io_forward::AsRawSocket)]\n\
+         pub enum Socket { Tcp(std::net::TcpStream) }\n\
+         #[derive(io_forward::AsFd)]\n\
+         pub enum Fd { File(std::fs::File) }\n",
+    )
+    .unwrap();
+    let mut command = cargo_command(
+        DEBIAN_CARGO,
+        "rustc",
+        &dir.join("Cargo.toml"),
+        &dir.join("target"),
+    );
+    let out = command
+        .env("RUSTC", DEBIAN_RUSTC)
+        .env("RUSTC_BOOTSTRAP", "1")
+        .args(["--lib", "--target", "x86_64-pc-windows-gnu", "--"])
+        .arg("-Zunpretty=expanded")
+        .output()
+        .expect("cargo runs");
+    let (expanded, said) = (
+        String::from_utf8_lossy(&out.stdout),
+        String::from_utf8_lossy(&out.stderr),
+    );
+    for (name, ty) in [
+        ("AsHandle", "Handle"),
+        ("AsRawHandle", "Handle"),
+        ("AsSocket", "Socket"),
+        ("AsRawSocket", "Socket"),
+    ] {
+        let header = format!("impl ::std::os::windows::io::{} for {} {{", name, ty);
+        assert!(
+            expanded.contains(&header),
+            "no `{}` in\n{}",
+            header,
+            expanded
+        );
+    }
+    assert!(
+        !expanded.contains("::std::os::unix::io::AsFd for"),
+        "{}",
+        expanded
+    );
+    let errors: Vec<&str> = said.lines().filter(|l| l.starts_with("error")).collect();
+    assert_eq!(
+        errors.first().copied(),
+        Some(
+            "error: `AsFd` can be derived only for `cfg(unix)` targets: \
+             `::std::os::unix::io::AsFd` does not exist on this one"
+        ),
+        "{}",
+        said
+    );
+    assert!(
+        errors.len() == 2 && errors[1].starts_with("error: could not compile"),
+        "{}",
+        said
+    );
 }
 
 /// The engine at one and at two jobs, where the build script puts several

@@ -120,6 +120,19 @@ fn errors_keep_their_message_in_every_edition() {
             "",
         ),
         (
+            "valid handle derives",
+            "#[derive(io_forward::AsFd, io_forward::AsRawFd)]\n\
+             pub enum E<T> { A(std::fs::File), B(T) }\n",
+            "",
+        ),
+        (
+            "another platform's derive",
+            "#[derive(io_forward::AsHandle)]\n\
+             pub enum E { A(std::fs::File) }\n",
+            "error: `AsHandle` can be derived only for `cfg(windows)` targets: \
+             `::std::os::windows::io::AsHandle` does not exist on this one",
+        ),
+        (
             "std misfit",
             "#[derive(io_forward::Read, io_forward::Write, io_forward::Seek, io_forward::BufRead)]\n\
              pub enum E { A(u8, u16) }\n",

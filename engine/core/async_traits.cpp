@@ -5,6 +5,7 @@
 #include "crate_path.h"
 #include "derives.h"
 #include "pinned.h"
+#include "projection.h"
 
 namespace iofwd::async_traits {
 namespace {
@@ -21,6 +22,15 @@ constexpr auto kUnpin = IOFWD_FIXED_TOKENS("::std::marker::Unpin");
 void expand(Derive* d, const ast::EnumData& data, const void* context) {
   const derives::Row& row = *static_cast<const derives::Row*>(context);
   Error error{Str{"", 0}, 0, 0};
+  switch (pinned::placement(data.attrs, &error)) {
+    case pinned::kSilent:
+      return;
+    case pinned::kMisplaced:
+      detail::to_compile_error(d, error);
+      return;
+    case pinned::kProceed:
+      break;
+  }
   crate_path::CratePaths paths;
   if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
     detail::to_compile_error(d, error);
@@ -34,10 +44,17 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   parse::FixedTrait trait = row.trait;
   trait.holes = &crate;
   trait.n_holes = 1;
-  // Marked by `#[io_forward::pinned]`: its projection reaches the wrapped
-  // values pinned, and the enum's `Unpin` is its own business.
-  if (paths.pinned) {
-    trait.projection = pinned::projection_ident(d, *data.ident);
+  // Marked by `#[io_forward::pinned]`: the projection reaches the wrapped
+  // values pinned, and the enum's `Unpin` is the guards' business. The derive
+  // the marker names writes them; each derive checks the enum alike, so
+  // that a problem is one error whichever derives there are.
+  if (paths.pinned_by != nullptr) {
+    if (!projection::check(d, data, &error)) {
+      detail::to_compile_error(d, error);
+      return;
+    }
+    if (is_ident(*paths.pinned_by, row.name)) projection::write(d, data);
+    trait.projection = projection::projection_ident(d, *data.ident);
     if (trait.projection == nullptr) return;  // reported as out of memory
   } else {
     trait.extra_bound = fixed::range(kUnpin);

@@ -1,6 +1,7 @@
 #include "crate_path.h"
 
 #include "ident_chars.h"
+#include "pinned.h"
 
 namespace iofwd::crate_path {
 namespace {
@@ -292,8 +293,31 @@ bool lex_path(Arena* arena, Str body, uint32_t span, Range* out) {
   return true;
 }
 
-// One `key = "path"` entry at `p`; `p` ends after the value.
-bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
+// `__pinned(Name)` at `p`, which `#[io_forward::pinned]` writes; `p` ends
+// after it. Written by hand it is taken as the attribute would have written
+// it, which is sound: the derive it names writes the projection and the
+// guards from the enum as it is.
+bool read_marker(Parser* p, const Token* hash, CratePaths* out, Error* error) {
+  const Token* key = p->pos;
+  const Token* list = next_tree(key);
+  const Range which =
+      list != p->end && is_group(*list, IOFWD_PARENTHESIS) ? inner_of(list) : Range{list, list};
+  if (is_empty(which) || next_tree(which.begin) != which.end || !is_ident(*which.begin) ||
+      !pinned::reads_marker(*which.begin))
+    return fail_at(error,
+                   "`__pinned` is written by `#[io_forward::pinned]`: put that attribute above the "
+                   "`#[derive]` instead",
+                   hash->span, next_tree(hash)->span);
+  if (out->pinned_by != nullptr)
+    return fail_at(error, "`#[io_forward::pinned]` given twice", hash->span, next_tree(hash)->span);
+  out->pinned_by = which.begin;
+  bump_n(p, 2);
+  return true;
+}
+
+// One `key = "path"` entry at `p`; `p` ends after the value. `hash` is the
+// attribute's `#`.
+bool read_entry(Derive* d, Parser* p, const Token* hash, CratePaths* out, Error* error) {
   const Token* key = p->pos;
   if (!is_ident(*key)) return fail_at(error, kExpectedKey, key->span, key->span);
   if (is_ident(*key, "crate"))
@@ -301,12 +325,14 @@ bool read_entry(Derive* d, Parser* p, CratePaths* out, Error* error) {
                    "`crate` would not say which family: use `tokio = \"path\"` or "
                    "`futures_io = \"path\"`",
                    key->span, key->span);
-  // The marker of `#[io_forward::pinned]`, a bare word.
-  if (is_ident(*key, "pinned") && (next_tree(key) == p->end || is_punct(*next_tree(key), ','))) {
-    out->pinned = true;
-    bump(p);
-    return true;
-  }
+  if (is_ident(*key, "__pinned")) return read_marker(p, hash, out, error);
+  // What the attribute once wrote, or a guess at it: the attribute is the
+  // way to ask for a projection.
+  if (is_ident(*key, "pinned"))
+    return fail_at(error,
+                   "`pinned` is not a key of `#[io_forward]`: put `#[io_forward::pinned]` above "
+                   "the `#[derive]` instead",
+                   hash->span, next_tree(hash)->span);
   int family = -1;
   for (int f = 0; f < kAsyncFamilies; ++f)
     if (is_ident(*key, kKeys[f])) family = f;
@@ -375,7 +401,7 @@ bool read_attribute(Derive* d, const Token* hash, CratePaths* out, Error* error)
   Parser p = inner(Parser{after, in.end, 0, &d->arena, &unused});
   if (at_end(p)) return fail_at(error, kExpectedKey, after->span, after->span);
   while (!at_end(p)) {
-    if (!read_entry(d, &p, out, error)) return false;
+    if (!read_entry(d, &p, hash, out, error)) return false;
     if (at_end(p)) break;
     if (!peek_punct(p, ',')) return fail_at(error, "expected `,`", p.pos->span, p.pos->span);
     bump(&p);

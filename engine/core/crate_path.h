@@ -20,9 +20,10 @@ struct CratePaths {
   // The path each key gave, as tokens in the derive's arena; empty when the
   // key was not given.
   Range paths[kAsyncFamilies];
-  // `pinned` was given: the marker `#[io_forward::pinned]` leaves for the
-  // derives to project through the projection it writes.
-  bool pinned;
+  // `__pinned(Name)`, the marker `#[io_forward::pinned]` leaves: the derive
+  // named `Name` writes the projection, and every derive that reads the
+  // marker forwards through it. Null when the enum is not marked.
+  const Token* pinned_by;
 };
 
 // Reads every `#[io_forward(…)]` of the enum, checking both keys whatever

@@ -1,4 +1,5 @@
-// The four I/O derives' traits: the methods each forwards, as Rust text.
+// The std derives' traits (std::io's four and the platforms' I/O handles):
+// the methods each forwards, as Rust text.
 // derives.cpp turns them into tables at compile time (io_forward/derives.def
 // names each and gives its path); the tests check those tables against what
 // the trait grammar makes of the same text.
@@ -48,6 +49,40 @@ inline constexpr char kBufRead[] =
     " -> ::std::io::Result<usize>;"
     " #[inline] fn read_line(&mut self, buf: &mut ::std::string::String)"
     " -> ::std::io::Result<usize>;"
+    " }";
+
+// The I/O handle traits, each named where Rust 1.63 has it (`std::os::fd`
+// is public only from 1.66). derives.def gives each its platform: the impl
+// of a Unix trait is compiled on Unix targets only, a Windows trait's on
+// Windows only.
+inline constexpr char kAsFd[] =
+    "trait AsFd {"
+    " #[inline] fn as_fd(&self) -> ::std::os::unix::io::BorrowedFd<'_>;"
+    " }";
+
+inline constexpr char kAsRawFd[] =
+    "trait AsRawFd {"
+    " #[inline] fn as_raw_fd(&self) -> ::std::os::unix::io::RawFd;"
+    " }";
+
+inline constexpr char kAsHandle[] =
+    "trait AsHandle {"
+    " #[inline] fn as_handle(&self) -> ::std::os::windows::io::BorrowedHandle<'_>;"
+    " }";
+
+inline constexpr char kAsRawHandle[] =
+    "trait AsRawHandle {"
+    " #[inline] fn as_raw_handle(&self) -> ::std::os::windows::io::RawHandle;"
+    " }";
+
+inline constexpr char kAsSocket[] =
+    "trait AsSocket {"
+    " #[inline] fn as_socket(&self) -> ::std::os::windows::io::BorrowedSocket<'_>;"
+    " }";
+
+inline constexpr char kAsRawSocket[] =
+    "trait AsRawSocket {"
+    " #[inline] fn as_raw_socket(&self) -> ::std::os::windows::io::RawSocket;"
     " }";
 
 }  // namespace iofwd::io_traits

@@ -41,21 +41,27 @@ TokenStream stream_of(const Tokens<N>& table) {
 TEST(FixedTokens, MatchTheLexer) {
   const std::vector<Case> cases = {
   // What the derives hand to the engine.
-#define IOFWD_DERIVE(id, name, fn, family, path, definition) \
-  FIXED_CASE(path), FIXED_CASE(definition),
+#define IOFWD_DERIVE(id, name, fn, family, cfg, path, value, definition)   \
+  FIXED_CASE(path), FIXED_CASE(definition), FIXED_CASE("#[cfg(" cfg ")]"), \
+      FIXED_CASE("#[cfg(not(" cfg "))]"),
 #include "io_forward/derives.def"
 #undef IOFWD_DERIVE
-      // The impl writer's templates, holes and all.
+      // The impl writer's templates (enum_impl.cpp), holes and all, and the
+      // async step's (async_traits.cpp).
       FIXED_CASE("#[automatically_derived]"),
       FIXED_CASE("$0 : $1"),
       FIXED_CASE("$0 : $1 + $2"),
       FIXED_CASE("$0 = < $1 as $2 > :: $0"),
       FIXED_CASE("$0 : $1 < $2 >"),
       FIXED_CASE("type $0 = < $1 as $2 > :: $0 ;"),
-      FIXED_CASE("(x) => <"),
-      FIXED_CASE("as $0 > :: $1 (x $2) ,"),
-      FIXED_CASE("as $0 > :: $1 (:: core :: pin :: Pin :: new (x) $2) ,"),
+      FIXED_CASE("$0 :: $1 (x) => < $2 as $3 >"),
+      FIXED_CASE(":: $0 (x $1) ,"),
+      FIXED_CASE(":: $0 (:: core :: pin :: Pin :: new (x) $1) ,"),
       FIXED_CASE(":: core :: pin :: Pin :: get_mut (self)"),
+      FIXED_CASE("Self :: __io_forward_project (self)"),
+      FIXED_CASE("::tokio"),
+      FIXED_CASE("::futures_io"),
+      FIXED_CASE("::std::marker::Unpin"),
       // Spacing: touching punctuation is joint, a lifetime or a space ends it.
       FIXED_CASE("a::b->c=>d..=e += f"),
       FIXED_CASE("&'a mut self, &'_ T, <'static>"),

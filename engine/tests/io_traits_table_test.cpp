@@ -143,9 +143,27 @@ TEST(IoTraitTables, TheTextEntryPointWritesTheSameImpls) {
             << text::print(from_text.stream);
         continue;
       }
-      EXPECT_TRUE(same_run(fixed.stream.range(), from_text.stream.range()))
-          << text::print(fixed.stream) << "\n"
-          << text::print(from_text.stream);
+      // A derive of one platform holds the impl under `#[cfg(…)]`, followed
+      // by an error for the other targets, which names the platform.
+      Range impl = fixed.stream.range();
+      if (row.cfg[0] != '\0') {
+        const size_t then_len = static_cast<size_t>(row.cfg_then.end - row.cfg_then.begin);
+        const size_t else_len = static_cast<size_t>(row.cfg_else.end - row.cfg_else.begin);
+        constexpr size_t kErrorLen = 9;  // `:: std :: compile_error ! { "…" }`
+        ASSERT_GT(fixed.stream.size(), then_len + else_len + kErrorLen);
+        const Range tail{impl.end - else_len - kErrorLen, impl.end};
+        EXPECT_TRUE(same_run(Range{impl.begin, impl.begin + then_len}, row.cfg_then));
+        EXPECT_TRUE(same_run(Range{tail.begin, tail.begin + else_len}, row.cfg_else));
+        const std::string error = text::print(Range{tail.begin + else_len, tail.end});
+        EXPECT_EQ(error.rfind(":: std :: compile_error !", 0), 0u) << error;
+        EXPECT_NE(error.find("`" + std::string(row.name) + "` can be derived only for `cfg(" +
+                             row.cfg + ")` targets"),
+                  std::string::npos)
+            << error;
+        impl = Range{impl.begin + then_len, tail.begin};
+      }
+      EXPECT_TRUE(same_run(impl, from_text.stream.range())) << text::print(fixed.stream) << "\n"
+                                                            << text::print(from_text.stream);
     }
   }
 }

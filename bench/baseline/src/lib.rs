@@ -1,7 +1,9 @@
 //! The build-time baseline: io-forward's derives written on syn and quote, as
-//! such a crate usually is. The same twelve derives (std's `Read`, `Write`,
-//! `Seek` and `BufRead`; tokio's and futures-io's async traits, which read
-//! `#[io_forward(tokio = "…", futures_io = "…")]`) and the `#[pinned]`
+//! such a crate usually is. The same derives (std's `Read`, `Write`, `Seek`
+//! and `BufRead`; tokio's and futures-io's async traits, which read
+//! `#[io_forward(tokio = "…", futures_io = "…")]`; the I/O handle traits,
+//! each on its platform, bench/py/build.py checks the list against the table
+//! of derives) and the `#[pinned]`
 //! attribute write the same impls as io-forward: every method io-forward
 //! forwards, the same bounds on the wrapped types, `Unpin` for the async
 //! derives, and the same pin projection and guards. Only its build is
@@ -27,7 +29,7 @@ macro_rules! derives {
     ($($name:ident $(($helper:ident))? => $function:ident, $family:ident, $table:ident;)*) => {$(
         #[proc_macro_derive($name $(, attributes($helper))?)]
         pub fn $function(input: TokenStream) -> TokenStream {
-            derive(input, Family::$family, $table)
+            derive(input, Family::$family, $table, stringify!($name))
         }
     )*};
 }
@@ -45,6 +47,12 @@ derives! {
     FuturesAsyncWrite(io_forward) => derive_futures_async_write, FuturesIo, futures_write;
     FuturesAsyncBufRead(io_forward) => derive_futures_async_buf_read, FuturesIo, futures_buf_read;
     FuturesAsyncSeek(io_forward) => derive_futures_async_seek, FuturesIo, futures_seek;
+    AsFd => derive_as_fd, Std, as_fd;
+    AsRawFd => derive_as_raw_fd, Std, as_raw_fd;
+    AsHandle => derive_as_handle, Std, as_handle;
+    AsRawHandle => derive_as_raw_handle, Std, as_raw_handle;
+    AsSocket => derive_as_socket, Std, as_socket;
+    AsRawSocket => derive_as_raw_socket, Std, as_raw_socket;
 }
 
 /// The async derives, which `#[pinned]` looks for among the enum's derives.
@@ -83,10 +91,12 @@ struct Method {
     ret: TokenStream2,
 }
 
-/// A derived trait: its path and the methods forwarded.
+/// A derived trait: its path, the methods forwarded, and for a trait of one
+/// platform its `cfg` predicate and the derive's name.
 struct Trait {
     path: TokenStream2,
     methods: Vec<Method>,
+    platform: Option<(&'static str, &'static str)>,
 }
 
 /// A trait's table, given the path of its crate (empty for std).
@@ -135,6 +145,7 @@ fn read(_: &TokenStream2) -> Trait {
             method(Mut, "read_to_string", vec![("buf", quote!(&mut ::std::string::String))], res(quote!(usize))),
             method(Mut, "read_exact", vec![("buf", quote!(&mut [u8]))], res(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -149,6 +160,7 @@ fn write(_: &TokenStream2) -> Trait {
             method(Mut, "write_all", vec![("buf", quote!(&[u8]))], res(quote!(()))),
             method(Mut, "write_fmt", vec![("fmt", quote!(::std::fmt::Arguments<'_>))], res(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -159,6 +171,7 @@ fn seek(_: &TokenStream2) -> Trait {
         methods: vec![
             method(Mut, "seek", vec![("pos", quote!(::std::io::SeekFrom))], res(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -172,7 +185,51 @@ fn buf_read(_: &TokenStream2) -> Trait {
             method(Mut, "read_until", vec![("byte", quote!(u8)), ("buf", quote!(&mut ::std::vec::Vec<u8>))], res(quote!(usize))),
             method(Mut, "read_line", vec![("buf", quote!(&mut ::std::string::String))], res(quote!(usize))),
         ],
+        platform: None,
     }
+}
+
+/// A handle trait of one platform: its one method takes `&self` and returns
+/// `ret`, all under `::std::os::<os>::io`.
+fn handle(os: &'static str, name: &'static str, method_name: &str, ret: &str) -> Trait {
+    let module = Ident::new(os, Span::call_site());
+    let trait_name = Ident::new(name, Span::call_site());
+    let ret = Ident::new(ret, Span::call_site());
+    let borrowed = ret.to_string().starts_with("Borrowed");
+    let ret = if borrowed {
+        quote!(::std::os::#module::io::#ret<'_>)
+    } else {
+        quote!(::std::os::#module::io::#ret)
+    };
+    Trait {
+        path: quote!(::std::os::#module::io::#trait_name),
+        methods: vec![method(Ref, method_name, vec![], ret)],
+        platform: Some((os, name)),
+    }
+}
+
+fn as_fd(_: &TokenStream2) -> Trait {
+    handle("unix", "AsFd", "as_fd", "BorrowedFd")
+}
+
+fn as_raw_fd(_: &TokenStream2) -> Trait {
+    handle("unix", "AsRawFd", "as_raw_fd", "RawFd")
+}
+
+fn as_handle(_: &TokenStream2) -> Trait {
+    handle("windows", "AsHandle", "as_handle", "BorrowedHandle")
+}
+
+fn as_raw_handle(_: &TokenStream2) -> Trait {
+    handle("windows", "AsRawHandle", "as_raw_handle", "RawHandle")
+}
+
+fn as_socket(_: &TokenStream2) -> Trait {
+    handle("windows", "AsSocket", "as_socket", "BorrowedSocket")
+}
+
+fn as_raw_socket(_: &TokenStream2) -> Trait {
+    handle("windows", "AsRawSocket", "as_raw_socket", "RawSocket")
 }
 
 #[rustfmt::skip]
@@ -182,6 +239,7 @@ fn tokio_read(krate: &TokenStream2) -> Trait {
         methods: vec![
             method(Pinned, "poll_read", vec![cx(), ("buf", quote!(&mut #krate::io::ReadBuf<'_>))], poll(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -196,6 +254,7 @@ fn tokio_write(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_write_vectored", vec![cx(), ("bufs", quote!(&[::std::io::IoSlice<'_>]))], poll(quote!(usize))),
             method(Ref, "is_write_vectored", vec![], quote!(bool)),
         ],
+        platform: None,
     }
 }
 
@@ -203,6 +262,7 @@ fn tokio_buf_read(krate: &TokenStream2) -> Trait {
     Trait {
         path: quote!(#krate::io::AsyncBufRead),
         methods: buf_read_methods(),
+        platform: None,
     }
 }
 
@@ -214,6 +274,7 @@ fn tokio_seek(krate: &TokenStream2) -> Trait {
             method(Pinned, "start_seek", vec![("position", quote!(::std::io::SeekFrom))], res(quote!(()))),
             method(Pinned, "poll_complete", vec![cx()], poll(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -225,6 +286,7 @@ fn futures_read(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_read", vec![cx(), ("buf", quote!(&mut [u8]))], poll(quote!(usize))),
             method(Pinned, "poll_read_vectored", vec![cx(), ("bufs", quote!(&mut [::std::io::IoSliceMut<'_>]))], poll(quote!(usize))),
         ],
+        platform: None,
     }
 }
 
@@ -238,6 +300,7 @@ fn futures_write(krate: &TokenStream2) -> Trait {
             method(Pinned, "poll_flush", vec![cx()], poll(quote!(()))),
             method(Pinned, "poll_close", vec![cx()], poll(quote!(()))),
         ],
+        platform: None,
     }
 }
 
@@ -245,6 +308,7 @@ fn futures_buf_read(krate: &TokenStream2) -> Trait {
     Trait {
         path: quote!(#krate::AsyncBufRead),
         methods: buf_read_methods(),
+        platform: None,
     }
 }
 
@@ -255,6 +319,7 @@ fn futures_seek(krate: &TokenStream2) -> Trait {
         methods: vec![
             method(Pinned, "poll_seek", vec![cx(), ("pos", quote!(::std::io::SeekFrom))], poll(quote!(u64))),
         ],
+        platform: None,
     }
 }
 
@@ -287,14 +352,19 @@ impl Method {
 
 // --- The derives ------------------------------------------------------------
 
-fn derive(input: TokenStream, family: Family, table: Table) -> TokenStream {
+fn derive(input: TokenStream, family: Family, table: Table, derive: &str) -> TokenStream {
     let input = parse_macro_input!(input as DeriveInput);
-    expand(&input, family, table)
+    expand(&input, family, table, derive)
         .unwrap_or_else(Error::into_compile_error)
         .into()
 }
 
-fn expand(input: &DeriveInput, family: Family, table: Table) -> syn::Result<TokenStream2> {
+fn expand(
+    input: &DeriveInput,
+    family: Family,
+    table: Table,
+    derive: &str,
+) -> syn::Result<TokenStream2> {
     let variants = variants(input)?;
     let options = match family {
         Family::Std => Options::default(),
@@ -305,16 +375,26 @@ fn expand(input: &DeriveInput, family: Family, table: Table) -> syn::Result<Toke
         Family::Tokio => options.tokio.unwrap_or_else(|| quote!(::tokio)),
         Family::FuturesIo => options.futures_io.unwrap_or_else(|| quote!(::futures_io)),
     };
-    let Trait { path, methods } = table(&krate);
+    let Trait {
+        path,
+        methods,
+        platform,
+    } = table(&krate);
     let name = &input.ident;
     let projection = projection_name(name);
     // Unpinning the enum needs every wrapped value to be `Unpin`; the
     // projection of `#[pinned]` hands each on pinned instead.
-    let unpin = family != Family::Std && !options.pinned;
+    let pinned = options.pinned_by.is_some();
+    let unpin = family != Family::Std && !pinned;
+    // The derive the marker names writes the projection and its guards.
+    let projection_items = match &options.pinned_by {
+        Some(writer) if writer == derive => pin_projection(input, &variants),
+        _ => TokenStream2::new(),
+    };
 
     let items = methods.iter().map(|m| {
         let (scrutinee, matched, value) = match m.receiver {
-            Pinned if options.pinned => (
+            Pinned if pinned => (
                 quote!(Self::__io_forward_project(self)),
                 &projection,
                 quote!(x),
@@ -343,10 +423,30 @@ fn expand(input: &DeriveInput, family: Family, table: Table) -> syn::Result<Toke
 
     let (impl_generics, ty_generics, _) = input.generics.split_for_impl();
     let where_clause = where_clause(&input.generics, bounds(input, &variants, &path, unpin));
-    Ok(quote! {
+    let item = quote! {
+        #projection_items
         #[automatically_derived]
         impl #impl_generics #path for #name #ty_generics #where_clause {
             #(#items)*
+        }
+    };
+    Ok(match platform {
+        None => item,
+        Some((os, derive)) => {
+            let cfg = Ident::new(os, Span::call_site());
+            let message = format!(
+                "`{}` can be derived only for `cfg({})` targets: `{}` does not exist \
+                 on this one",
+                derive,
+                os,
+                path.to_string().replace(' ', "")
+            );
+            quote! {
+                #[cfg(#cfg)]
+                #item
+                #[cfg(not(#cfg))]
+                ::std::compile_error! { #message }
+            }
         }
     })
 }
@@ -455,8 +555,8 @@ fn where_clause(generics: &Generics, more: Vec<TokenStream2>) -> TokenStream2 {
 struct Options {
     tokio: Option<TokenStream2>,
     futures_io: Option<TokenStream2>,
-    /// The marker `#[pinned]` leaves.
-    pinned: bool,
+    /// The derive named by the marker `#[pinned]` leaves, `__pinned(Name)`.
+    pinned_by: Option<Ident>,
 }
 
 impl Options {
@@ -475,8 +575,13 @@ impl Options {
             };
             for nested in list.nested {
                 let entry = match nested {
-                    NestedMeta::Meta(Meta::Path(p)) if p.is_ident("pinned") => {
-                        options.pinned = true;
+                    NestedMeta::Meta(Meta::List(marker)) if marker.path.is_ident("__pinned") => {
+                        match marker.nested.first() {
+                            Some(NestedMeta::Meta(Meta::Path(p))) if p.get_ident().is_some() => {
+                                options.pinned_by = p.get_ident().cloned();
+                            }
+                            _ => return Err(Error::new_spanned(marker, "a malformed marker")),
+                        }
                         continue;
                     }
                     NestedMeta::Meta(Meta::NameValue(entry)) => entry,
@@ -529,14 +634,14 @@ impl Options {
 // --- #[pinned] --------------------------------------------------------------
 
 /// Lets the async derives below it forward to values that are not `Unpin`:
-/// writes a projection of the pinned enum to its active variant's pinned
-/// value, with the guards that make it sound (the enum is `Unpin` only when
-/// every wrapped type is, and has no `Drop` impl), and marks the enum with
-/// `#[io_forward(pinned)]` for the derives.
+/// marks the enum with `#[io_forward(__pinned(Name))]`, naming the first
+/// async derive, which writes a projection of the pinned enum to its active
+/// variant's pinned value, with the guards that make it sound (the enum is
+/// `Unpin` only when every wrapped type is, and has no `Drop` impl).
 #[proc_macro_attribute]
 pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
     let original = TokenStream2::from(item.clone());
-    match syn::parse::<DeriveInput>(item).and_then(|input| pin_projection(args.into(), &input)) {
+    match syn::parse::<DeriveInput>(item).and_then(|input| pin_marker(args.into(), &input)) {
         Ok(tokens) => tokens.into(),
         // The item stays, so that its uses and other errors are reported.
         Err(error) => {
@@ -546,36 +651,32 @@ pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-fn pin_projection(args: TokenStream2, input: &DeriveInput) -> syn::Result<TokenStream2> {
+fn pin_marker(args: TokenStream2, input: &DeriveInput) -> syn::Result<TokenStream2> {
     if !args.is_empty() {
         return Err(Error::new_spanned(args, "`#[pinned]` takes no arguments"));
     }
-    let variants = variants(input)?;
-    if let Some(packed) = input.attrs.iter().find_map(packed) {
-        return Err(Error::new(
-            packed,
-            "`#[pinned]` cannot project the values of a packed enum",
-        ));
-    }
-    if !input.attrs.iter().any(derives_async) {
-        return Err(Error::new(
-            Span::call_site(),
-            "`#[pinned]` goes above a `#[derive]` of an async derive",
-        ));
-    }
-    for (_, ty) in &variants {
-        if mentions(ty.to_token_stream(), &|i| i == "Self") {
-            return Err(Error::new_spanned(
-                ty,
-                "`Self` in a wrapped type cannot be projected",
-            ));
-        }
-    }
-
+    let reader = input
+        .attrs
+        .iter()
+        .find_map(first_async_derive)
+        .ok_or_else(|| {
+            Error::new(
+                Span::call_site(),
+                "`#[pinned]` goes above a `#[derive]` of an async derive",
+            )
+        })?;
     let mut item = input.clone();
-    item.attrs.push(parse_quote!(#[io_forward(pinned)]));
+    item.attrs
+        .push(parse_quote!(#[io_forward(__pinned(#reader))]));
+    Ok(quote!(#item))
+}
+
+/// The projection of a marked enum and its guards, which the derive the
+/// marker names writes before its impl.
+fn pin_projection(input: &DeriveInput, variants: &[(&Variant, &Type)]) -> TokenStream2 {
     let name = &input.ident;
     let projection = projection_name(name);
+    let guard = format_ident!("__IoForwardDropGuard{}", name.unraw());
     let mut pin_generics = input.generics.clone();
     let pin = Lifetime::new("'__pin", Span::call_site());
     pin_generics
@@ -584,87 +685,65 @@ fn pin_projection(args: TokenStream2, input: &DeriveInput) -> syn::Result<TokenS
     let (pin_params, pin_args, _) = pin_generics.split_for_impl();
     let (impl_generics, ty_generics, _) = input.generics.split_for_impl();
     let where_own = where_clause(&input.generics, Vec::new());
-    let fields_unpin = where_clause(
-        &input.generics,
-        vec![quote!(IoForwardFields #pin_args: ::core::marker::Unpin)],
-    );
-    // rustc applies a variant's `#[cfg]` after the attribute runs: each goes
-    // with its variant.
-    let cfgs: Vec<Vec<&Attribute>> = variants
-        .iter()
-        .map(|(v, _)| v.attrs.iter().filter(|a| a.path.is_ident("cfg")).collect())
-        .collect();
     let idents: Vec<&Ident> = variants.iter().map(|(v, _)| &v.ident).collect();
     let types: Vec<&Type> = variants.iter().map(|(_, ty)| *ty).collect();
-    Ok(quote! {
-        #item
+    // `'__pin` keeps rustc from judging the bound where the impl is
+    // declared: a wrapped type that is not `Unpin` makes the enum not
+    // `Unpin`, and no error. A tuple, which coherence cannot prove not
+    // `Unpin`.
+    let fields_unpin = where_clause(
+        &input.generics,
+        vec![quote!((::std::marker::PhantomData<&'__pin ()>, #(#types,)*): ::std::marker::Unpin)],
+    );
+    quote! {
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types)]
         enum #projection #pin_params #where_own {
-            #( #(#cfgs)* #idents(::core::pin::Pin<&'__pin mut #types>), )*
+            #( #idents(::std::pin::Pin<&'__pin mut #types>), )*
         }
         impl #impl_generics #name #ty_generics #where_own {
             #[doc(hidden)]
             #[inline]
             #[allow(dead_code)]
-            fn __io_forward_project<'__pin>(self: ::core::pin::Pin<&'__pin mut Self>)
+            fn __io_forward_project<'__pin>(self: ::std::pin::Pin<&'__pin mut Self>)
                 -> #projection #pin_args
             {
-                match unsafe { ::core::pin::Pin::get_unchecked_mut(self) } {
-                    #( #(#cfgs)* #name::#idents(x) =>
-                        #projection::#idents(unsafe { ::core::pin::Pin::new_unchecked(x) }), )*
+                match unsafe { ::std::pin::Pin::get_unchecked_mut(self) } {
+                    #( Self::#idents(x) => {
+                        let x = unsafe { ::std::pin::Pin::new_unchecked(x) };
+                        #projection::#idents(x)
+                    } )*
                 }
             }
         }
-        const _: () = {
-            #[allow(dead_code)]
-            struct IoForwardFields #pin_params (
-                ::core::marker::PhantomData<&'__pin ()> #(, #(#cfgs)* #types)*
-            ) #where_own;
-            // `'__pin` keeps rustc from judging the bound where the impl is
-            // declared: a wrapped type that is not `Unpin` makes the enum not
-            // `Unpin`, and no error.
-            impl #pin_params ::core::marker::Unpin for #name #ty_generics #fields_unpin {}
-            // A `Drop` impl of the enum would be a second impl of this trait.
-            trait IoForwardPinnedMustNotImplementDrop {}
-            #[allow(drop_bounds)]
-            impl<T: ::core::ops::Drop> IoForwardPinnedMustNotImplementDrop for T {}
-            impl #impl_generics IoForwardPinnedMustNotImplementDrop
-                for #name #ty_generics #where_own {}
-        };
-    })
+        impl #pin_params ::std::marker::Unpin for #name #ty_generics #fields_unpin {}
+        // A `Drop` impl of the enum would make the two impls overlap.
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types)]
+        trait #guard {}
+        #[allow(drop_bounds)]
+        impl<T: ::std::ops::Drop> #guard for T {}
+        impl #impl_generics #guard for #name #ty_generics #where_own {}
+    }
 }
 
 fn projection_name(name: &Ident) -> Ident {
     format_ident!("__IoForwardProjection{}", name.unraw())
 }
 
-/// The `packed` of a `#[repr(…)]`.
-fn packed(attr: &Attribute) -> Option<Span> {
-    if !attr.path.is_ident("repr") {
+/// The first async derive (by the last segment of its path) that `attr`, a
+/// `#[derive]`, names.
+fn first_async_derive(attr: &Attribute) -> Option<Ident> {
+    if !attr.path.is_ident("derive") {
         return None;
     }
-    match attr.parse_meta() {
-        Ok(Meta::List(list)) => list
-            .nested
-            .iter()
-            .find(|n| matches!(n, NestedMeta::Meta(m) if m.path().is_ident("packed")))
-            .map(Spanned::span),
-        _ => None,
-    }
-}
-
-/// Whether `attr` is a `#[derive]` naming an async derive (as the last
-/// segment of its path).
-fn derives_async(attr: &Attribute) -> bool {
-    attr.path.is_ident("derive")
-        && attr
-            .parse_args_with(Punctuated::<Path, Token![,]>::parse_terminated)
-            .map_or(false, |paths| {
-                paths.iter().any(|p| {
-                    p.segments
-                        .last()
-                        .map_or(false, |s| ASYNC_DERIVES.iter().any(|d| s.ident == d))
-                })
-            })
+    let paths = attr
+        .parse_args_with(Punctuated::<Path, Token![,]>::parse_terminated)
+        .ok()?;
+    paths.iter().find_map(|p| {
+        p.segments
+            .last()
+            .filter(|s| ASYNC_DERIVES.iter().any(|d| s.ident == d))
+            .map(|s| s.ident.clone())
+    })
 }

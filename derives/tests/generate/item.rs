@@ -170,28 +170,34 @@ fn where_predicates(rng: &mut Rng, params: &[Param], outlives: &[(&str, &str)]) 
     predicates
 }
 
-/// The std derives, from the table of derives: the name of each row of the
-/// STD family.
-fn std_derives() -> Vec<&'static str> {
+/// The derives whose traits the generated types implement, from the table
+/// of derives: each row of the STD family whose value type is the cursor
+/// that the generator's types are built on, as its name and trait path.
+fn std_derives() -> Vec<(&'static str, &'static str)> {
     include_str!("../../engine/include/io_forward/derives.def")
         .lines()
         .filter_map(|l| l.strip_prefix("IOFWD_DERIVE("))
         .map(|row| row.split(", ").collect::<Vec<_>>())
-        .filter(|row| row[3] == "STD")
-        .map(|row| row[1])
+        .filter(|row| {
+            row[3] == "STD"
+                && row[4] == "\"\""
+                && row[6] == "\"::std::io::Cursor<::std::vec::Vec<u8>>\""
+        })
+        .map(|row| (row[1], row[5].trim_matches('"')))
         .collect()
 }
 
 /// A non-empty subset of the std derives, as the user would name them;
 /// BufRead needs Read, its supertrait, derived too.
-fn derive_attributes(rng: &mut Rng) -> (Vec<&'static str>, Vec<String>) {
+fn derive_attributes(rng: &mut Rng) -> (Vec<(&'static str, &'static str)>, Vec<String>) {
     let all = std_derives();
-    let mut traits: Vec<&'static str> = all.iter().copied().filter(|_| rng.chance(60)).collect();
+    let mut traits: Vec<_> = all.iter().copied().filter(|_| rng.chance(60)).collect();
     if traits.is_empty() {
-        traits.push(rng.pick(&all));
+        traits.push(all[rng.below(all.len())]);
     }
-    if traits.contains(&"BufRead") && !traits.contains(&"Read") {
-        traits.push("Read");
+    let has = |traits: &[(&str, &str)], name| traits.iter().any(|t| t.0 == name);
+    if has(&traits, "BufRead") && !has(&traits, "Read") {
+        traits.push(*all.iter().find(|t| t.0 == "Read").unwrap());
     }
     let mut shuffled = traits.clone();
     for i in (1..shuffled.len()).rev() {
@@ -203,7 +209,7 @@ fn derive_attributes(rng: &mut Rng) -> (Vec<&'static str>, Vec<String>) {
             format!(
                 "{}{}",
                 rng.pick(&["", "", "io_forward::", "::io_forward::"]),
-                t
+                t.0
             )
         })
         .collect();
@@ -575,7 +581,7 @@ fn check_function(
     k: usize,
     name: &str,
     params: &[Param],
-    traits: &[&str],
+    traits: &[(&str, &str)],
 ) -> String {
     let mut arguments: Vec<String> = Vec::new();
     for param in params {
@@ -596,11 +602,11 @@ fn check_function(
         format!("{}<{}>", name, arguments[..given].join(", "))
     };
     let mut check = format!("pub fn check_{}() {{\n", k);
-    for t in traits {
+    for (t, path) in traits {
         check.push_str(&format!(
-            "    fn {lower}<X: ::std::io::{t}>() {{}}\n    {lower}::<{instance}>();\n",
+            "    fn {lower}<X: {path}>() {{}}\n    {lower}::<{instance}>();\n",
             lower = t.to_lowercase(),
-            t = t,
+            path = path,
             instance = instance
         ));
     }

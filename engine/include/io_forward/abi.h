@@ -12,10 +12,11 @@
  * environment or keeps state between calls.
  *
  * This header is the one table of the ABI: the C++ engine uses these enums
- * and structs directly, and the Rust crate's build script writes its
- * constants, its mirrors of the structs and its declarations of the
- * functions from this file (and the derives' numbers from derives.def), so
- * the two sides cannot drift apart.
+ * and structs directly, and tools/abi-gen writes the Rust crate's constants,
+ * its mirrors of the structs and its declarations of the functions from this
+ * file (and the derives' numbers from derives.def) at development time; the
+ * crate's build script checks, by a hash of both files, that what it ships
+ * was written from these, so the two sides cannot drift apart.
  */
 #ifndef IO_FORWARD_ABI_H
 #define IO_FORWARD_ABI_H
@@ -30,7 +31,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 6
+#define IOFWD_ABI_VERSION 7
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,

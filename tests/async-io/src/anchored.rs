@@ -2,12 +2,15 @@
 //! and checks on every poll that it has not moved since its first one, for
 //! the tests of the pinned derives. It forwards each of tokio's and
 //! futures-io's four traits to an inner value that is `Unpin` (a cursor, a
-//! vector), so what it reads and writes is known.
+//! vector), so what it reads and writes is known. Given a `Trail`, it also
+//! records its address on every poll and when it is dropped, since pinning
+//! promises the value stays put until its drop, not only between polls.
 
 use std::cell::Cell;
 use std::io::{self, IoSlice, IoSliceMut, SeekFrom};
 use std::marker::PhantomPinned;
 use std::pin::Pin;
+use std::sync::{Arc, Mutex};
 use std::task::{Context, Poll};
 
 pub struct Anchored<T> {
@@ -15,15 +18,69 @@ pub struct Anchored<T> {
     /// Where the first poll found it; 0 before.
     at: Cell<usize>,
     polls: Cell<usize>,
+    trail: Option<Trail>,
     _pinned: PhantomPinned,
+}
+
+/// Where an `Anchored` was at each poll and at its drop, in order.
+#[derive(Clone, Default)]
+pub struct Trail(Arc<Mutex<Vec<Visit>>>);
+
+#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+pub enum Visit {
+    Poll(usize),
+    Drop(usize),
+}
+
+impl Trail {
+    pub fn visits(&self) -> Vec<Visit> {
+        self.0.lock().unwrap().clone()
+    }
+
+    fn push(&self, visit: Visit) {
+        self.0.lock().unwrap().push(visit);
+    }
+
+    /// Panics unless the value was polled, then dropped, and every visit
+    /// found it at one address.
+    pub fn assert_stayed(&self, what: &str) {
+        let visits = self.visits();
+        let at = |v: &Visit| match *v {
+            Visit::Poll(a) | Visit::Drop(a) => a,
+        };
+        let polled = visits.iter().any(|v| matches!(v, Visit::Poll(_)));
+        let dropped = matches!(visits.last(), Some(Visit::Drop(_)));
+        assert!(
+            polled && dropped,
+            "{}: not polled and dropped: {:?}",
+            what,
+            visits
+        );
+        assert!(
+            visits.iter().all(|v| at(v) == at(&visits[0])),
+            "{}: a pinned Anchored moved: {:?}",
+            what,
+            visits
+        );
+    }
 }
 
 impl<T> Anchored<T> {
     pub fn new(inner: T) -> Anchored<T> {
+        Anchored::with_trail(inner, None)
+    }
+
+    /// One that records its visits in `trail`.
+    pub fn tracked(inner: T, trail: &Trail) -> Anchored<T> {
+        Anchored::with_trail(inner, Some(trail.clone()))
+    }
+
+    fn with_trail(inner: T, trail: Option<Trail>) -> Anchored<T> {
         Anchored {
             inner,
             at: Cell::new(0),
             polls: Cell::new(0),
+            trail,
             _pinned: PhantomPinned,
         }
     }
@@ -48,9 +105,20 @@ impl<T> Anchored<T> {
             0 => self.at.set(here),
             at => assert_eq!(at, here, "a pinned Anchored moved between polls"),
         }
+        if let Some(trail) = &self.trail {
+            trail.push(Visit::Poll(here));
+        }
         self.polls.set(self.polls.get() + 1);
         // SAFETY: nothing is moved; `inner` is `Unpin`, so it needs no pin.
         Pin::new(unsafe { &mut self.get_unchecked_mut().inner })
+    }
+}
+
+impl<T> Drop for Anchored<T> {
+    fn drop(&mut self) {
+        if let Some(trail) = &self.trail {
+            trail.push(Visit::Drop(self as *const Self as usize));
+        }
     }
 }
 

@@ -11,6 +11,15 @@
 //! first lines hold `// externs: NAME=CRATE ...` sees those instead (a
 //! crate under another name, for the crate-path attribute).
 //!
+//! Every fixture under `tests/ui/pass` also compiles cleanly in the other
+//! editions the running rustc has, from the one its first lines name with
+//! `// since edition: YEAR (why)` (2015 by default).
+//!
+//! Fixtures under `tests/ui/nightly` need a nightly compiler's features
+//! (`negative_impls`); they are checked, like those under `tests/ui/fail`,
+//! only when the running rustc is a nightly one, and skipped otherwise:
+//! `cargo +nightly test --test compile_fail nightly`.
+//!
 //! Snapshots: `NAME.stderr` is what the current compiler prints. Rust 1.63
 //! words some notes differently; where it does, its output is kept in
 //! `NAME.rustc-1.63.stderr`, used on that compiler only.
@@ -29,7 +38,8 @@ use std::path::{Path, PathBuf};
 #[path = "../../../derives/tests/support/snapshot.rs"]
 mod snapshot;
 use snapshot::{
-    blessing, compile_fixture, diff, rustc_for_library, rustc_minor, Compiled, Expect, BLESS_VAR,
+    blessing, compile_fixture, diff, rustc, rustc_for_library_in, rustc_minor, Compiled, Expect,
+    BLESS_VAR,
 };
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
@@ -92,16 +102,21 @@ fn externs(source: &str) -> Vec<(String, String)> {
         .collect()
 }
 
+/// Compiles `file` in the 2021 edition, as the snapshots are taken.
 fn compile(file: &Path, expect: Expect) -> Compiled {
+    compile_in(file, expect, "2021")
+}
+
+fn compile_in(file: &Path, expect: Expect, edition: &str) -> Compiled {
     let source = fs::read_to_string(crate_dir().join(file)).unwrap();
-    let mut cmd = rustc_for_library(&crate_dir());
+    let mut cmd = rustc_for_library_in(&crate_dir(), edition);
     cmd.arg("-L")
         .arg(format!("dependency={}", deps_dir().display()));
     for (alias, krate) in externs(&source) {
         cmd.arg("--extern")
             .arg(format!("{}={}", alias, artifact(&krate).display()));
     }
-    compile_fixture(cmd, file, &scratch_dir(), expect)
+    compile_fixture(cmd, file, &scratch_dir().join(edition), expect)
 }
 
 fn normalize(stderr: &str) -> String {
@@ -215,11 +230,12 @@ fn check_all(files: &[PathBuf], expect: Expect) -> Vec<String> {
     reports
 }
 
-#[test]
-fn rejected_enums_match_their_snapshots() {
-    let mut reports = check_all(&fixtures("tests/ui/fail"), Expect::Fail);
+/// The fixtures of `dir` that rustc must reject, checked against their
+/// snapshots, and the snapshots that have no fixture left.
+fn check_rejected(dir: &str) -> Vec<String> {
+    let mut reports = check_all(&fixtures(dir), Expect::Fail);
     // A snapshot whose fixture was renamed or removed would pass unnoticed.
-    for entry in fs::read_dir(crate_dir().join("tests/ui/fail")).unwrap() {
+    for entry in fs::read_dir(crate_dir().join(dir)).unwrap() {
         let path = entry.unwrap().path();
         let name = path.file_name().unwrap().to_string_lossy().into_owned();
         if let Some(stem) = name.strip_suffix(".stderr") {
@@ -229,11 +245,96 @@ fn rejected_enums_match_their_snapshots() {
             }
         }
     }
+    reports
+}
+
+#[test]
+fn rejected_enums_match_their_snapshots() {
+    let reports = check_rejected("tests/ui/fail");
+    assert!(reports.is_empty(), "\n{}", reports.join("\n"));
+}
+
+/// Whether the running rustc is a nightly one, which accepts `#![feature]`.
+fn on_nightly() -> bool {
+    let output = std::process::Command::new(rustc())
+        .arg("-V")
+        .output()
+        .expect("rustc -V");
+    String::from_utf8_lossy(&output.stdout).contains("nightly")
+}
+
+#[test]
+fn rejected_enums_on_nightly_match_their_snapshots() {
+    if !on_nightly() {
+        eprintln!("not a nightly rustc: tests/ui/nightly skipped");
+        return;
+    }
+    let reports = check_rejected("tests/ui/nightly");
     assert!(reports.is_empty(), "\n{}", reports.join("\n"));
 }
 
 #[test]
 fn accepted_enums_compile_cleanly() {
     let reports = check_all(&fixtures("tests/ui/pass"), Expect::Pass);
+    assert!(reports.is_empty(), "\n{}", reports.join("\n"));
+}
+
+/// The editions besides 2021, each with the first rustc minor version that
+/// has it.
+const OTHER_EDITIONS: [(&str, u32); 3] = [("2015", 0), ("2018", 31), ("2024", 85)];
+
+/// The edition a fixture's first lines say it needs at least: the year
+/// after `// since edition:`, which a reason may follow.
+fn since_edition(file: &Path) -> String {
+    let source = fs::read_to_string(crate_dir().join(file)).unwrap();
+    let named = source
+        .lines()
+        .take_while(|line| line.starts_with("//"))
+        .find_map(|line| line.strip_prefix("// since edition:"))
+        .and_then(|rest| rest.split_whitespace().next());
+    named.unwrap_or("2015").to_owned()
+}
+
+#[test]
+fn accepted_enums_compile_cleanly_in_every_edition() {
+    let minor = rustc_minor();
+    let mut cases = Vec::new();
+    for file in fixtures("tests/ui/pass") {
+        let since = since_edition(&file);
+        for &(edition, first_minor) in &OTHER_EDITIONS {
+            if minor >= first_minor && edition >= since.as_str() {
+                cases.push((file.clone(), edition));
+            }
+        }
+    }
+    let threads = std::thread::available_parallelism().map_or(4, |n| n.get());
+    let mut reports = Vec::new();
+    for chunk in cases.chunks(threads.max(1)) {
+        std::thread::scope(|scope| {
+            let handles: Vec<_> = chunk
+                .iter()
+                .map(|(file, edition)| {
+                    scope.spawn(move || {
+                        let compiled = compile_in(file, Expect::Pass, edition);
+                        let clean = compiled.success
+                            && compiled.stdout.is_empty()
+                            && normalize(&compiled.stderr).is_empty();
+                        (!clean).then(|| {
+                            format!(
+                                "{} in edition {}: expected to compile cleanly:\n{}{}",
+                                file.display(),
+                                edition,
+                                compiled.stdout,
+                                compiled.stderr
+                            )
+                        })
+                    })
+                })
+                .collect();
+            for handle in handles {
+                reports.extend(handle.join().expect("a fixture's check panicked"));
+            }
+        });
+    }
     assert!(reports.is_empty(), "\n{}", reports.join("\n"));
 }

@@ -10,7 +10,7 @@
 use bytes::Bytes;
 use futures::executor::block_on;
 use futures::io::{AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _};
-use io_forward_async_tests::anchored::Anchored;
+use io_forward_async_tests::anchored::{Anchored, Trail};
 use io_forward_async_tests::{poll_once, Log, Scripted, Seen, Step};
 use std::io::{self, Cursor, IoSliceMut, SeekFrom};
 use std::marker::PhantomData;
@@ -133,7 +133,8 @@ async fn a_stream_reader_over_async_blocks_reads_boxed_and_on_the_stack() {
 
 #[tokio::test]
 async fn a_pinned_stream_stays_where_it_was_pinned_through_every_tokio_method() {
-    let anchored = Anchored::new(Cursor::new(Vec::new()));
+    let trail = Trail::default();
+    let anchored = Anchored::tracked(Cursor::new(Vec::new()), &trail);
     let mut boxed: Pin<Box<Tokio<Plain, _>>> = Box::pin(Tokio::Pinned(anchored));
     boxed.write_all(b"hello, pinned world").await.unwrap();
     boxed.flush().await.unwrap();
@@ -157,12 +158,15 @@ async fn a_pinned_stream_stays_where_it_was_pinned_through_every_tokio_method() 
         }
         _ => unreachable!(),
     }
+    drop(boxed);
+    trail.assert_stayed("every tokio method");
 }
 
 #[test]
 fn a_pinned_stream_stays_where_it_was_pinned_through_every_futures_method() {
+    let trail = Trail::default();
     block_on(async {
-        let anchored = Anchored::new(futures::io::Cursor::new(Vec::new()));
+        let anchored = Anchored::tracked(futures::io::Cursor::new(Vec::new()), &trail);
         let stack = Futures::Pinned(anchored);
         futures::pin_mut!(stack);
         stack.write_all(b"first\nsecond\n").await.unwrap();
@@ -185,6 +189,7 @@ fn a_pinned_stream_stays_where_it_was_pinned_through_every_futures_method() {
             Futures::Memory(_) => unreachable!(),
         }
     });
+    trail.assert_stayed("every futures method");
 }
 
 /// Generic code that knows only the traits, as in tokio-util's own uses of

@@ -45,6 +45,7 @@ pub mod abi_gen {
     pub fn generate(abi_h: &str, derives_def: &str) -> Result<Generated, String> {
         let words = words(abi_h);
         let rows = derives(derives_def)?;
+        row_columns(derives_def)?;
         let stamp = abi_check::stamp(abi_check::inputs_hash(
             abi_h.as_bytes(),
             derives_def.as_bytes(),
@@ -312,5 +313,30 @@ pub mod abi_gen {
             return Err("io_forward/derives.def: no derives".to_string());
         }
         Ok(rows)
+    }
+
+    /// Every row's columns, as the hosts' macros take them: ID, Name,
+    /// fn_name, FAMILY, "cfg", "trait path", "value type", definition, the
+    /// three strings quoted and without commas. A row short of one would
+    /// otherwise surface as a C++ macro's error in some host.
+    fn row_columns(def: &str) -> Result<(), String> {
+        const COLUMNS: usize = 8;
+        for line in def.lines().map(str::trim) {
+            let row = match line.strip_prefix("IOFWD_DERIVE(") {
+                Some(rest) => rest.strip_suffix(')').unwrap_or(rest),
+                None => continue,
+            };
+            let columns: Vec<&str> = row.split(", ").collect();
+            let quoted = |c: &str| c.len() >= 2 && c.starts_with('"') && c.ends_with('"');
+            if columns.len() != COLUMNS || !columns[4..7].iter().all(|c| quoted(c)) {
+                return Err(format!(
+                    "io_forward/derives.def: the row of {} has not the {} columns \
+                     ID, Name, fn_name, FAMILY, \"cfg\", \"trait path\", \"value type\", \
+                     definition",
+                    columns[0], COLUMNS
+                ));
+            }
+        }
+        Ok(())
     }
 }

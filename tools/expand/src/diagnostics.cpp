@@ -127,6 +127,7 @@ std::string render(const SourceFile& file, const Diagnostic& d) {
   std::string out = "error: " + d.message + "\n";
   if (a == nullptr) {
     if (!d.help.empty()) out += "  = help: " + d.help + "\n";
+    if (!d.note.empty()) out += "  = note: " + d.note + "\n";
     return out + "\n";
   }
   // The region covers both spans, whichever comes first.
@@ -170,10 +171,9 @@ std::string render(const SourceFile& file, const Diagnostic& d) {
     size_t last_col = display_width(last, end.column >= 2 ? end.column - 2 : 0);
     r.margin("|" + std::string(last_col + 1, '_') + "^");
   }
-  if (!d.help.empty()) {
-    r.margin("");
-    r.emit(r.gutter() + " = help: " + d.help);
-  }
+  if (!d.help.empty() || !d.note.empty()) r.margin("");
+  if (!d.help.empty()) r.emit(r.gutter() + " = help: " + d.help);
+  if (!d.note.empty()) r.emit(r.gutter() + " = note: " + d.note);
   return out + r.take() + "\n";
 }
 

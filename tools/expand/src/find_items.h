@@ -1,6 +1,6 @@
 // Finding what the derives would be run on: every enum, struct or union item
 // of a lexed source file that carries `#[derive(...)]` naming one of the std
-// family's derives of io_forward/derives.def (Read, Write, Seek, BufRead),
+// family's derives of io_forward/derives.def (std::io's and the I/O handles'),
 // and the exact token stream the compiler hands each of those derives.
 //
 // The search does not parse Rust. It looks for a run of outer attributes

@@ -145,7 +145,7 @@ int run(const Options& o) {
     for (const DeriveCall& call : item.derives) {
       if (!wanted(o, call.trait)) continue;
       any_item = true;
-      Expansion e = run_derive(call);
+      Expansion e = run_derive(call, cfg);
       for (const Diagnostic& d : e.errors) {
         any_error = true;
         if (seen.emplace(d.message, d.start, d.end, d.help).second) errors += render(file, d);

@@ -36,6 +36,19 @@ bool take_compile_error(Cursor& c, Diagnostic& out) {
   return true;
 }
 
+// The end of the item that starts at `c`, in a derive's output: the derives
+// write items that end with a brace group (an impl's body, a
+// `compile_error!`'s), followed by the next item's `#` or by nothing. A brace
+// group before that end is a type's const argument or a where clause's.
+Cursor item_end(Cursor c) {
+  while (!c.eof()) {
+    Cursor after = c.next();
+    if (is_group(*c, IOFWD_BRACE) && (after.eof() || is_punct(*after, '#'))) return after;
+    c = after;
+  }
+  return c;
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -109,7 +122,7 @@ std::string string_value(const std::string& literal) {
   return out;
 }
 
-Expansion run_derive(const DeriveCall& call) {
+Expansion run_derive(const DeriveCall& call, const CfgSet& cfg) {
   iofwd_output output{};
   iofwd_derive(static_cast<uint32_t>(call.trait), call.input.tokens().data(), call.input.size(),
                &output);
@@ -138,15 +151,41 @@ Expansion run_derive(const DeriveCall& call) {
   Cursor c(begin, begin + added.size());
   Cursor kept_from = c;
   while (!c.eof()) {
-    Cursor before = c;
+    const Cursor item = c;
+    bool cfg_dropped = false;  // kept_from is past `item` then
+    if (is_punct(*c, '#')) {
+      // An item under a false `#[cfg]` is dropped whole.
+      const Cursor end = item_end(c);
+      if (!configure(c, end, cfg)) {
+        append_owned(result.tokens, kept_from.until(item));
+        kept_from = c = end;
+        continue;
+      }
+      // As the compiler does, a kept item loses its true `#[cfg]`s.
+      while (!c.eof() && is_punct(*c, '#')) {
+        const Cursor attr = c;
+        c = c.next().next();
+        const Cursor inside = attr.next().inner();
+        if (!inside.eof() && is_ident(*inside, "cfg")) {
+          if (!cfg_dropped) append_owned(result.tokens, kept_from.until(attr));
+          kept_from = c;
+          cfg_dropped = true;
+        }
+      }
+    }
     Diagnostic d;
     if (take_compile_error(c, d)) {
-      append_owned(result.tokens, kept_from.until(before));
+      // The error goes with the attributes it stood under.
+      if (!cfg_dropped) append_owned(result.tokens, kept_from.until(item));
+      // On the call site, the compiler says where the error came from.
+      if (d.start == 0 && d.end == 0)
+        d.note = "this error originates in the derive macro `" + call.path +
+                 "` (in Nightly builds, run with -Z macro-backtrace for more info)";
       if (d.start == 0) d.start = call.path_start;
       if (d.end == 0) d.end = call.path_end;
       result.errors.push_back(std::move(d));
       kept_from = c;
-    } else {
+    } else if (!c.eof()) {
       c = c.next();
     }
   }

@@ -4,8 +4,9 @@
 //   compare_impls RUSTC_EXPANDED EXPANDER_OUTPUT
 //
 // Both files are lexed with the engine's lexer. From the compiler's output it
-// takes every impl of ::std::io::{Read, Write, Seek, BufRead} (with the
-// attributes before it), wherever it is (at the top or in a `mod`); from the
+// takes every impl of a std derive's trait, by its path in the table of
+// derives (with the attributes before it), wherever it is (at the top or in a
+// `mod`); from the
 // expander's output every impl. The two lists must hold the same impls, token
 // for token. The order is not compared: the compiler puts the impls of a
 // later `#[derive]` attribute before those of an earlier one. Three liberties
@@ -13,13 +14,14 @@
 // list, cannot show invisible groups, and writes `r#` only before keywords.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/derives.h"
 #include "cursor.h"
-#include "find_items.h"
 #include "text/lexer.h"
 #include "token_compare.h"
 
@@ -58,25 +60,39 @@ Cursor impl_end(Cursor c) {
   return c;
 }
 
+// The std derives' trait paths, lexed from the table of derives.
+const std::vector<TokenStream>& std_trait_paths() {
+  static const std::vector<TokenStream> paths = [] {
+    std::vector<TokenStream> out;
+    for (const iofwd::derives::Row& row : iofwd::derives::kRows) {
+      if (row.family != iofwd::derives::kStd) continue;
+      iofwd::text::Result<TokenStream> lexed = iofwd::text::lex(row.path);
+      if (!lexed) std::abort();  // the table's own paths always lex
+      out.push_back(std::move(*lexed));
+    }
+    return out;
+  }();
+  return paths;
+}
+
+// Whether `c` starts the tokens of `path` (no groups), followed by `for`
+// before `to`.
+bool starts_trait_for(Cursor c, Cursor to, const TokenStream& path) {
+  for (const Token& want : path.tokens()) {
+    if (c == to || c.eof() || c->kind != want.kind) return false;
+    if (want.kind == IOFWD_PUNCT ? c->punct != want.punct
+                                 : iofwd::text::view(*c) != iofwd::text::view(want))
+      return false;
+    c = c.next();
+  }
+  return c != to && !c.eof() && is_ident(*c, "for");
+}
+
 // Whether the impl in [from, to) implements one of the std derives' traits.
 bool is_io_impl(Cursor from, Cursor to) {
-  static const char* const kPath[] = {":", ":", "std", ":", ":", "io", ":", ":"};
-  for (Cursor c = from; c != to && !c.eof(); c = c.next()) {
-    Cursor at = c;
-    bool ok = true;
-    for (const char* want : kPath) {
-      if (at == to || at.eof() || !(want[1] ? is_ident(*at, want) : is_punct(*at, want[0]))) {
-        ok = false;
-        break;
-      }
-      at = at.next();
-    }
-    if (!ok || at == to || at.eof() || !is_ident(*at)) continue;
-    std::string_view name = iofwd::text::view(*at);
-    Cursor after = at.next();
-    if (iofwd::expand::trait_named(name) && after != to && !after.eof() && is_ident(*after, "for"))
-      return true;
-  }
+  for (Cursor c = from; c != to && !c.eof(); c = c.next())
+    for (const TokenStream& path : std_trait_paths())
+      if (starts_trait_for(c, to, path)) return true;
   return false;
 }
 

@@ -17,13 +17,21 @@
 #                --- stderr
 #                ...
 # The expander runs in GOLDEN_DIR, so file names in messages are as written.
+# `{std derives}` in NAME.out stands for the std family's derives of the
+# table of derives, as messages list them ("Read, Write, Seek or BufRead"),
+# so that a new row needs no case rewritten.
 # With IOFWD_BLESS=1 the expected file is written instead of compared; read
 # every rewritten one before committing it.
 set -u
 expander=$1
 dir=$2
 name=$3
+table="$(cd "$(dirname "$0")/../../.." && pwd)/engine/include/io_forward/derives.def"
 cd "$dir" || exit 2
+
+std_derives=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 == "STD" { names[n++] = $2 }
+  END { for (i = 0; i < n; i++) printf "%s%s", (i == 0 ? "" : i == n - 1 ? " or " : ", "), names[i] }' "$table")
+[ -n "$std_derives" ] || { echo "run_golden.sh: no std derives in $table"; exit 2; }
 
 args=("$name.rs")
 if [ -f "$name.args" ]; then
@@ -45,7 +53,9 @@ status=$?
 } >"$scratch/actual"
 
 if [ "${IOFWD_BLESS:-}" = 1 ]; then
-  cp "$scratch/actual" "$name.out"
+  awk -v list="$std_derives" '{ while ((i = index($0, list)) > 0)
+    $0 = substr($0, 1, i - 1) "{std derives}" substr($0, i + length(list)); print }' \
+    "$scratch/actual" >"$name.out"
   echo "wrote $dir/$name.out"
   exit 0
 fi
@@ -54,7 +64,9 @@ if [ ! -f "$name.out" ]; then
   cat "$scratch/actual"
   exit 1
 fi
-if ! diff -u "$name.out" "$scratch/actual"; then
+awk -v list="$std_derives" '{ while ((i = index($0, "{std derives}")) > 0)
+  $0 = substr($0, 1, i - 1) list substr($0, i + 13); print }' "$name.out" >"$scratch/expected"
+if ! diff -u "$scratch/expected" "$scratch/actual"; then
   echo "io-forward-expand ${args[*]} did not do what $name.out says (diff: expected, actual)"
   exit 1
 fi

@@ -268,9 +268,37 @@ macro_rules! check {
             Ok(())
         }
 
+        /// The handle derives of this platform, over a type parameter.
+        #[cfg(unix)]
+        #[derive($d::AsFd, $d::AsRawFd)]
+        pub enum Handle<S> {
+            File(std::fs::File),
+            Other(S),
+        }
+
+        #[cfg(unix)]
+        fn handles() -> io::Result<()> {
+            use std::os::unix::io::{AsFd as _, AsRawFd as _};
+            let stdin = std::io::stdin();
+            let fd = stdin.as_raw_fd();
+            let h: Handle<std::io::Stdin> = Handle::Other(stdin);
+            assert_eq!((h.as_raw_fd(), h.as_fd().as_raw_fd()), (fd, fd));
+            let file = std::fs::File::open(std::env::current_exe()?)?;
+            let fd = file.as_raw_fd();
+            let h: Handle<std::io::Stdin> = Handle::File(file);
+            assert_eq!((h.as_raw_fd(), h.as_fd().as_raw_fd()), (fd, fd));
+            Ok(())
+        }
+
+        #[cfg(not(unix))]
+        fn handles() -> io::Result<()> {
+            Ok(())
+        }
+
         /// The I/O through every derive; `tag` names the module's file.
         pub fn run(tag: &str) -> io::Result<()> {
             std_io(tag)?;
+            handles()?;
             futures::executor::block_on(async {
                 tokio_io().await?;
                 futures_io().await?;

@@ -1,3 +1,4 @@
+// since edition: 2018 (absolute paths to the crates)
 // The impls name everything by absolute paths and carry no `unsafe`: they
 // compile in a module without the prelude, beside user items that take
 // the names they use, and under `forbid(unsafe_code)`, which reaches code

@@ -1,3 +1,4 @@
+// since edition: 2018 (absolute paths to the crates)
 // The pinned form compiles without the prelude, beside user items that
 // take the names it uses, on enums of every shape the derives take, with
 // no warning. It also compiles under `forbid(unsafe_code)`: rustc does not

@@ -1,4 +1,5 @@
 // externs: io_forward tok=tokio fut=futures
+// since edition: 2018 (absolute paths to the crates)
 // The crates under other names, and no `tokio` or `futures_io` at all: the
 // impls compile only if they use the paths the attribute gives.
 use std::io::Cursor;

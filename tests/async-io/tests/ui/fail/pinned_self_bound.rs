@@ -1,0 +1,10 @@
+// externs: io_forward tokio io_forward_async_tests
+// `Self` in an inline bound, which the projection enum copies too.
+type Pinned = io_forward_async_tests::anchored::Anchored<std::io::Cursor<Vec<u8>>>;
+
+#[io_forward::pinned]
+#[derive(io_forward::AsyncRead)]
+pub enum SelfInBound<A: AsRef<Self>> {
+    Given(A),
+    Pinned(Pinned),
+}
