@@ -549,7 +549,7 @@ pub fn forwardable(args: TokenStream, item: TokenStream) -> TokenStream {
 
 #[cfg(feature = "forward")]
 #[doc = include_str!("docs/forward.md")]
-#[proc_macro_derive(Forward, attributes(forward))]
+#[proc_macro_derive(Forward, attributes(forward, io_forward))]
 pub fn derive_forward(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive`.
     bridge::expand(input, &mut |tokens, _, len, out| unsafe {

@@ -187,7 +187,9 @@ void expand(Derive* d, Range args, Range item) {
 bool reads_marker(const Token& name) {
   for (const derives::Row& row : derives::kRows)
     if (row.family != derives::kStd && is_ident(name, row.name)) return true;
-  return false;
+  // Trait forwarding's derive (engine/forward, the crate's `forward`
+  // feature) forwards a trait's pinned methods through the projection too.
+  return is_ident(name, "Forward");
 }
 
 Placement placement(Range attrs, Error* error) {

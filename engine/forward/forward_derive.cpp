@@ -13,7 +13,10 @@
 // how the enum's crate reaches io-forward. The second is the trait's path as
 // the enum's crate names it, for the impl. A path that names no forwardable
 // trait is rustc's "cannot find macro" at the path.
+#include "../core/crate_path.h"
 #include "../core/fixed.h"
+#include "../core/pinned.h"
+#include "../core/projection.h"
 #include "forward.h"
 
 namespace iofwd::fwd {
@@ -116,6 +119,30 @@ void expand_derive(Derive* d, Range, Range item) {
       !read_enum_lists(d, data, &lists, &error) || !check_variants(d, data, lists, &error)) {
     write_error(d, error);
     return;
+  }
+  // Under `#[io_forward::pinned]`, as for the async derives: the derive the
+  // marker names writes the projection and its guards, once for all the
+  // traits, whose pinned methods `__forward` matches on it.
+  switch (pinned::placement(data.attrs, &error)) {
+    case pinned::kSilent:
+      return;
+    case pinned::kMisplaced:
+      write_error(d, error);
+      return;
+    case pinned::kProceed:
+      break;
+  }
+  crate_path::CratePaths paths;
+  if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
+    write_error(d, error);
+    return;
+  }
+  if (paths.pinned_by != nullptr) {
+    if (!projection::check(d, data, &error)) {
+      write_error(d, error);
+      return;
+    }
+    if (is_ident(*paths.pinned_by, "Forward")) projection::write(d, data);
   }
   write_calls(d, lists);
 }

@@ -9,7 +9,9 @@
 // the writer makes; `mut self` as `self`, which the impl never mutates; and
 // an input whose pattern is not one identifier (`_`, `(a, b)`, a 2015
 // anonymous parameter) under a name of its own, which the call hands on.
+#include "../core/crate_path.h"
 #include "../core/fixed.h"
+#include "../core/projection.h"
 #include "forward.h"
 #include "trait_def.h"
 
@@ -146,6 +148,37 @@ bool read_input(Range all, Input* in) {
   return true;
 }
 
+// Hands the core's writer the trait: its path, generics and items, the
+// projection or the `Unpin` bound for pinned methods, and the enum's
+// overrides. False without memory.
+bool write_impl(Derive* d, const ast::EnumData& data, const TraitDef& def, const Input& in,
+                const parse::TraitItem* items, uint32_t n_items) {
+  parse::TraitView trait{};
+  trait.path = is_empty(in.remote) ? in.path : in.remote;
+  const Generics& g = def.generics;
+  trait.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
+  trait.bound_all_types = g.n_params != 0;
+  trait.unsafety = def.unsafety != nullptr;
+  trait.items = items;
+  trait.n_items = n_items;
+  // On an enum that `#[io_forward::pinned]` marked, pinned methods match on
+  // the projection the marked derive wrote; otherwise each variant's value
+  // is pinned again as it is unpinned, which needs it to be `Unpin`.
+  crate_path::CratePaths paths;
+  Error ignored{Str{"", 0}, 0, 0};
+  const bool marked =
+      crate_path::read_crate_paths(d, data, &paths, &ignored) && paths.pinned_by != nullptr;
+  if (marked && def.has_pinned) {
+    trait.projection = projection::projection_ident(d, *data.ident);
+    if (trait.projection == nullptr) return false;
+  } else if (def.has_pinned) {
+    trait.extra_bound = fixed::range(kUnpin);
+  }
+  read_overrides(d, data, in.path, &trait);
+  parse::derive_impl(d, data, trait);
+  return true;
+}
+
 void expand_forward(Derive* d, Range, Range all) {
   Input in;
   if (!read_input(all, &in)) {
@@ -185,23 +218,8 @@ void expand_forward(Derive* d, Range, Range all) {
       ok = false;
     }
   }
-  if (ok) {
-    parse::TraitView trait{};
-    trait.path = is_empty(in.remote) ? in.path : in.remote;
-    const Generics& g = def.generics;
-    trait.generics = g.n_params != 0 || g.n_predicates != 0 ? &g : nullptr;
-    trait.bound_all_types = g.n_params != 0;
-    trait.unsafety = def.unsafety != nullptr;
-    trait.items = items;
-    trait.n_items = n_items;
-    // Each variant's value is pinned again as it is unpinned, which needs
-    // it to be `Unpin`.
-    if (def.has_pinned) trait.extra_bound = fixed::range(kUnpin);
-    read_overrides(d, data, in.path, &trait);
-    parse::derive_impl(d, data, trait);
-  } else {
-    d->out.failed = true;
-  }
+  // A failed allocation fails the output, which reports the lack of memory.
+  if (!ok || !write_impl(d, data, def, in, items, n_items)) d->out.failed = true;
   for (uint32_t i = 0; i < def.n_items; ++i) buf_free(&bufs[i]);
 }
 
