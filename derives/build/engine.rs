@@ -41,6 +41,13 @@ pub mod engine_build {
         /// watched whole, which also catches files added later; cargo
         /// watches the build script and what it includes by itself.
         pub include_dirs: &'a [PathBuf],
+        /// File names among the sources that this build leaves out.
+        pub skip: &'a [&'a str],
+        /// Macros defined for every source (`-D`, `/D`).
+        pub defines: &'a [String],
+        /// How many derives of the table the sources build, for a source
+        /// that states its weight per derive.
+        pub derives: usize,
     }
 
     /// The environment as the build script sees it: cargo's variables and the
@@ -550,7 +557,12 @@ iofwd_cplusplus __cplusplus
         /// The compile command up to the file: program, our flags (`profile`
         /// among them), the include directories, then the user's flags, last
         /// so that they override ours.
-        pub fn compile_args(&self, profile: &[&str], include_dirs: &[PathBuf]) -> Vec<OsString> {
+        pub fn compile_args(
+            &self,
+            profile: &[&str],
+            include_dirs: &[PathBuf],
+            defines: &[String],
+        ) -> Vec<OsString> {
             let mut command = self.start();
             let msvc = self.syntax == Syntax::Msvc;
             if msvc {
@@ -583,6 +595,9 @@ iofwd_cplusplus __cplusplus
                     flag.push(dir);
                     command.push(flag);
                 }
+            }
+            for define in defines {
+                command.push(cat(&[if msvc { "/D" } else { "-D" }, define]).into());
             }
             push_words(&mut command, &self.cxxflags);
             command
@@ -795,7 +810,7 @@ iofwd_cplusplus __cplusplus
             },
         };
         let units = units(&obj_dir, jobs, threads.min(MAX_UNITS), extension)?;
-        let args = chain.compile_args(profile, lib.include_dirs);
+        let args = chain.compile_args(profile, lib.include_dirs, lib.defines);
         let mut lines = compile_all(&chain, &args, &units)?;
 
         let archive = out_dir.join(chain.archive_name(lib.name));
@@ -1206,13 +1221,17 @@ iofwd_cplusplus __cplusplus
                     Some(extension) => extension == "cpp",
                     None => false,
                 };
-                if !cpp || !source.is_file() {
+                let skipped = match source.file_name() {
+                    Some(name) => lib.skip.contains(&&*name.to_string_lossy()),
+                    None => false,
+                };
+                if !cpp || skipped || !source.is_file() {
                     continue;
                 }
                 let mut object = obj_dir.join(tree.to_string());
                 object.push(source.file_name().unwrap_or_default());
                 object.set_extension(extension);
-                let weight = weight(&source);
+                let weight = weight(&source, lib.derives);
                 // Sorted by insertion, so that builds are reproducible: a
                 // sort would be compiled anew into every build script, and
                 // there are a dozen files.
@@ -1257,13 +1276,14 @@ iofwd_cplusplus __cplusplus
     /// counts calls and declarations but not the rows of a data table, which
     /// are large and cheap to compile. A source whose cost no count of its
     /// text can see (tables made by constant evaluation) states it instead,
-    /// in `(` of plain code, on a line `// unity weight: <n>`.
-    fn weight(source: &Path) -> usize {
+    /// in `(` of plain code per derive it builds, on a line
+    /// `// unity weight per derive: <n>`.
+    fn weight(source: &Path, derives: usize) -> usize {
         let text = fs::read(source).unwrap_or_default();
-        let marker = b"// unity weight: ";
+        let marker = b"// unity weight per derive: ";
         if let Some(at) = find(&text, marker) {
             let rest = String::from_utf8_lossy(&text[at + marker.len()..]);
-            return leading_number(&rest);
+            return leading_number(&rest) * derives;
         }
         let mut count = 0;
         for byte in text {

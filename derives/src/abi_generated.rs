@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 86e80795e96c4255.
+// Stamp: abi.h and derives.def hash 43fc24e238966c23.
 const IOFWD_ABI_VERSION: u32 = 5;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;

@@ -479,6 +479,8 @@
 //! checked with clang-cl. macOS, the BSDs and Windows themselves have not been
 //! tried.
 
+#![cfg_attr(docsrs, feature(doc_cfg))]
+
 use proc_macro::TokenStream;
 
 // The README's Rust examples run as doctests too. Only under `cargo test
@@ -501,16 +503,9 @@ fn derive(which: u32, input: TokenStream) -> TokenStream {
 
 // Each derive of engine/include/io_forward/derives.def, in its order there
 // (`Read`, `Write`, `Seek`, `BufRead`, then the async ones, which claim the
-// helper attribute `io_forward`), documented by src/docs/<fn_name>.md:
-// written from the table by tools/abi-gen, which the build checks. The
-// attribute `pinned` comes after them.
+// helper attribute `io_forward`), documented by src/docs/<fn_name>.md, and
+// then the attribute `pinned`: written from the table by tools/abi-gen,
+// which the build checks. A derive of a family whose feature is off, and
+// `pinned` with every async feature off, is registered under the same name
+// as an error that names the feature (src/feature_off.rs).
 include!("derives_generated.rs");
-
-#[doc = include_str!("pinned.md")]
-#[proc_macro_attribute]
-pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
-    // SAFETY: as for `derive`; the one array holds both streams.
-    bridge::expand_attribute(args, item, &mut |tokens, args_len, len, out| unsafe {
-        bridge::iofwd_attribute_pinned(tokens, args_len, len, out)
-    })
-}

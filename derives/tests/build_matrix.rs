@@ -16,9 +16,10 @@
 #[allow(dead_code)]
 mod script {
     include!("../build/engine.rs");
+    include!("../build/families.rs");
 }
 
-use script::engine_build;
+use script::{engine_build, families};
 
 use std::ffi::{OsStr, OsString};
 use std::fs;
@@ -677,6 +678,9 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
             name: "check",
             sources: std::slice::from_ref(&src),
             include_dirs: &[],
+            skip: &[],
+            defines: &[],
+            derives: 0,
         };
         let result = engine_build::run(&lib, &lookup);
         let case = format!("{:?}", vars);
@@ -800,10 +804,15 @@ fn msvc_command_lines_compile_the_engine_with_clang_cl() {
         derive_crate().join("engine/core"),
         derive_crate().join("engine/include"),
     ];
+    let def = fs::read_to_string(dirs[1].join("io_forward/derives.def")).unwrap();
+    let built = families::built(&def, &|_| true);
     let lib = engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],
         include_dirs: &dirs,
+        skip: &[],
+        defines: &built.defines,
+        derives: built.derives,
     };
     let lines = engine_build::run(&lib, &lookup).unwrap_or_else(|e| panic!("{}", e));
     assert!(

@@ -605,15 +605,27 @@ fn commands_speak_each_platforms_syntax() {
         // stands in for its answer.
         let runtime = chain.runtime(&probe(p.family, None));
         let profile = engine_build::profile(p.family, "0");
-        let args = chain.compile_args(profile, &[PathBuf::from("inc")]);
+        let args = chain.compile_args(
+            profile,
+            &[PathBuf::from("inc")],
+            &["IOFWD_WITHOUT_TOKIO".to_string()],
+        );
         let object = format!("unit.{}", chain.object_extension());
         let compile =
             strings(&chain.compile_command(&args, Path::new("unit.cpp"), Path::new(&object)));
         assert_eq!(compile[0], chain.cxx.words[0], "{}", p.target);
+        // A family left out is a macro of ours, before the user's flags.
+        let define = if chain.syntax == Syntax::Msvc {
+            "/DIOFWD_WITHOUT_TOKIO"
+        } else {
+            "-DIOFWD_WITHOUT_TOKIO"
+        };
+        let defined = position(&compile, define);
         let user = compile
             .iter()
             .position(|w| w.ends_with("DUSER"))
             .expect("the user's flag");
+        assert!(defined < user, "{}: {:?}", p.target, compile);
         for flag in p.ours {
             assert!(
                 position(&compile, flag) < user,
