@@ -1,7 +1,8 @@
 //! The build script's choice of C++ tools, run as the plain function it is
 //! for every platform it knows, on this machine: which compiler, flags,
 //! archiver and C++ library each environment gives, the commands built from
-//! them, and what a compiler's answer to the probe means.
+//! them, what a compiler's answer to the probe means, and which families
+//! of the table of derives the cargo features build.
 //!
 //! The build script's own file is included, so these test the code that
 //! runs; like it, nothing here may need more than Rust 1.63.
@@ -11,6 +12,7 @@
 #[allow(dead_code)]
 mod script {
     include!("../build/engine.rs");
+    include!("../build/families.rs");
 }
 
 use engine_build::{Family, Probe, Syntax, Toolchain};
@@ -868,4 +870,49 @@ fn each_family_optimises_as_chosen_and_as_asked() {
             }
         }
     }
+}
+
+/// Each set of the crate's features builds the std derives and the families
+/// it names, and no more: the others' macros are defined out, and with no
+/// async family the async step's sources are left out as well.
+#[test]
+fn the_features_choose_the_families_built() {
+    let def = include_str!("../engine/include/io_forward/derives.def");
+    // (features on, macros defined, derives built, the async step built)
+    let table: [(&[&str], &[&str], usize, bool); 4] = [
+        (
+            &[],
+            &["IOFWD_WITHOUT_TOKIO", "IOFWD_WITHOUT_FUTURES_IO"],
+            4,
+            false,
+        ),
+        (
+            &["CARGO_FEATURE_TOKIO"],
+            &["IOFWD_WITHOUT_FUTURES_IO"],
+            8,
+            true,
+        ),
+        (
+            &["CARGO_FEATURE_FUTURES_IO"],
+            &["IOFWD_WITHOUT_TOKIO"],
+            8,
+            true,
+        ),
+        (
+            &["CARGO_FEATURE_TOKIO", "CARGO_FEATURE_FUTURES_IO"],
+            &[],
+            12,
+            true,
+        ),
+    ];
+    for (on, defines, derives, any_async) in table {
+        let built = script::families::built(def, &|var| on.contains(&var));
+        assert_eq!(built.defines, defines, "{:?}", on);
+        assert_eq!(built.derives, derives, "{:?}", on);
+        assert_eq!(built.any_async, any_async, "{:?}", on);
+    }
+    assert_eq!(
+        script::families::feature_var("futures-io"),
+        "CARGO_FEATURE_FUTURES_IO"
+    );
 }
