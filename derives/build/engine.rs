@@ -876,8 +876,12 @@ iofwd_cplusplus __cplusplus
         for var in &chain.env_vars {
             lines.push(cat(&["cargo:rerun-if-env-changed=", var]));
         }
-        for dirs in &[lib.sources, lib.include_dirs] {
-            for dir in dirs.iter() {
+        // A directory of both lists (engine/core) is watched once.
+        for dir in lib.include_dirs {
+            lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
+        }
+        for dir in lib.sources {
+            if !lib.include_dirs.contains(dir) {
                 lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
             }
         }
