@@ -729,7 +729,7 @@ fn the_probe_tells_this_machines_compilers_apart() {
                 .find(|(n, _)| *n == name)
                 .map(|(_, v)| v.to_string())
         };
-        let chain = engine_build::select(&host, &host, &lookup);
+        let chain = engine_build::select(&host, &lookup);
         let command = chain.probe_command(&file);
         let out = Command::new(&command[0])
             .args(&command[1..])
@@ -780,7 +780,7 @@ fn msvc_command_lines_compile_the_engine_with_clang_cl() {
     let lookup = |name: &str| env.iter().find(|(n, _)| n == name).map(|(_, v)| v.clone());
 
     // The probe: clang-cl, in C++17.
-    let chain = engine_build::select(target, target, &lookup);
+    let chain = engine_build::select(target, &lookup);
     assert_eq!(chain.syntax, engine_build::Syntax::Msvc);
     let probe_file = out_dir.join("probe.cpp");
     fs::write(&probe_file, engine_build::PROBE).unwrap();
