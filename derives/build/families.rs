@@ -1,8 +1,9 @@
 // Which of the engine's families a build compiles, from the section of
 // features of engine/include/io_forward/derives.def and the features cargo
 // turned on. A plain function of the table's text and a lookup, so that the
-// tests can run it for any set of features; std only, plain loops, as every
-// user compiles it (see build/engine.rs).
+// tests can run it for any set of features. Every user compiles it, so it
+// is written as build/engine.rs is: std only, byte loops, no closures or
+// pattern searches of its own.
 pub mod families {
     /// What the enabled features build.
     pub struct Built {
@@ -20,22 +21,34 @@ pub mod families {
     /// `futures-io`.
     pub fn feature_var(feature: &str) -> String {
         let mut var = String::from("CARGO_FEATURE_");
-        for c in feature.chars() {
-            var.push(if c == '-' { '_' } else { c.to_ascii_uppercase() });
+        for b in feature.bytes() {
+            var.push(if b == b'-' { '_' } else { b.to_ascii_uppercase() as char });
         }
         var
     }
 
-    /// The words of a table line after `head(`, up to its `)`, split at
-    /// commas and trimmed of blanks and quotes.
+    /// The fields of a table line `head(a, "b", …)`, without blanks and
+    /// quotes; none for any other line.
     fn fields<'a>(line: &'a str, head: &str) -> Vec<&'a str> {
         let mut fields = Vec::new();
-        let rest = match line.trim().strip_prefix(head) {
-            Some(rest) => rest,
-            None => return fields,
-        };
-        for field in rest.split(',') {
-            fields.push(field.trim_matches(&[' ', '"', ')'][..]));
+        let bytes = line.as_bytes();
+        if !line.starts_with(head) {
+            return fields;
+        }
+        let mut at = head.len();
+        while at < bytes.len() {
+            while at < bytes.len() && (bytes[at] == b' ' || bytes[at] == b'"') {
+                at += 1;
+            }
+            let start = at;
+            while at < bytes.len() && !matches!(bytes[at], b',' | b'"' | b')') {
+                at += 1;
+            }
+            fields.push(&line[start..at]);
+            while at < bytes.len() && bytes[at] != b',' {
+                at += 1;
+            }
+            at += 1;
         }
         fields
     }
@@ -46,23 +59,26 @@ pub mod families {
         let mut off: Vec<&str> = Vec::new();
         let mut defines = Vec::new();
         let mut any_async = false;
+        let mut derives = 0;
+        // The section of features follows the rows.
+        let mut rows: Vec<&str> = Vec::new();
         for line in def.lines() {
-            let f = fields(line, "IOFWD_FAMILY(");
-            if f.len() == 2 {
-                if enabled(&feature_var(f[1])) {
+            let family = fields(line, "IOFWD_FAMILY(");
+            if family.len() == 2 {
+                if enabled(&feature_var(family[1])) {
                     any_async = true;
                 } else {
-                    off.push(f[0]);
-                    defines.push(String::from("IOFWD_WITHOUT_") + f[0]);
+                    off.push(family[0]);
+                    defines.push(String::from("IOFWD_WITHOUT_") + family[0]);
                 }
             }
-        }
-        let mut derives = 0;
-        for line in def.lines() {
-            let f = fields(line, "IOFWD_DERIVE(");
-            if f.len() > 3 && !off.contains(&f[3]) {
-                derives += 1;
+            let row = fields(line, "IOFWD_DERIVE(");
+            if row.len() > 3 {
+                rows.push(row[3]);
             }
+        }
+        for family in rows {
+            derives += !off.contains(&family) as usize;
         }
         Built {
             defines,
