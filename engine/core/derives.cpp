@@ -28,12 +28,13 @@ namespace {
 
 // A built row's tables, from constants: the trait's path and its
 // definition; an unbuilt row has none.
-#define IOFWD_ROW_TABLES(name, path, definition)            \
+#define IOFWD_ROW_TABLES(name, path, definition)           \
   constexpr auto k##name##Path = IOFWD_FIXED_TOKENS(path); \
   constexpr auto k##name##Trait = IOFWD_FIXED_TRAIT(definition);
 #define IOFWD_ROW(name, family, path, definition) \
   {#name, family, path, definition, parse::fixed_trait(k##name##Trait, k##name##Path), true},
-#define IOFWD_UNBUILT_ROW(name, family) {#name, family, nullptr, nullptr, parse::FixedTrait{}, false},
+#define IOFWD_UNBUILT_ROW(name, family) \
+  {#name, family, nullptr, nullptr, parse::FixedTrait{}, false},
 
 #define IOFWD_TABLES_STD IOFWD_ROW_TABLES
 #define IOFWD_ROW_STD(name, path, definition) IOFWD_ROW(name, kStd, path, definition)
