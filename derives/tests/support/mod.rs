@@ -53,7 +53,11 @@ pub fn proc_macro_artifact() -> PathBuf {
 }
 
 /// The crate's features that this test binary was built with, for the
-/// macro's own build: the tests expect what those features give.
+/// macro's own build: the tests expect what those features give. Other
+/// crates that share this file (tests/trait-derives) have none of these
+/// features, which rustc would otherwise call unexpected there (a lint
+/// that Rust 1.63 does not know).
+#[allow(unknown_lints, unexpected_cfgs)]
 pub fn features() -> String {
     let mut on = Vec::new();
     if cfg!(feature = "tokio") {
