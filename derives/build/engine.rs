@@ -835,7 +835,7 @@ iofwd_cplusplus __cplusplus
             Err(e) => {
                 let head = cat(&["io-forward: cannot run the archiver `", &ar, "`"]);
                 let mut message = io_failure(&head, &e);
-                message.push_str(&cat(&["\nInstall the compiler's archiver (", SEE_DOCS, ") or name one in AR."]));
+                message.push_str("\nInstall the compiler's archiver (io-forward's docs list each platform's, under Building) or name one in AR.");
                 return Err(message);
             }
         }
@@ -863,13 +863,19 @@ iofwd_cplusplus __cplusplus
         for var in &chain.env_vars {
             lines.push(cat(&["cargo:rerun-if-env-changed=", var]));
         }
-        // A directory of both lists (engine/core) is watched once.
-        for dir in lib.include_dirs {
-            lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
-        }
-        for dir in lib.sources {
-            if !lib.include_dirs.contains(dir) {
-                lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
+        // A directory of both lists (engine/core) is watched once. The
+        // lines are compared rather than the paths, whose equality would be
+        // compiled into every build script for this alone.
+        for dirs in &[lib.include_dirs, lib.sources] {
+            for dir in dirs.iter() {
+                let line = cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]);
+                let mut seen = false;
+                for earlier in &lines {
+                    seen |= *earlier == line;
+                }
+                if !seen {
+                    lines.push(line);
+                }
             }
         }
         for line in chain.link_lines(lib.name, &out_dir, &runtime) {
@@ -914,10 +920,6 @@ iofwd_cplusplus __cplusplus
         }
     }
 
-    /// Where the messages send a user for each platform's tools, which the
-    /// crate docs list rather than every message.
-    const SEE_DOCS: &str = "io-forward's docs list each platform's, under Building";
-
     /// The compiler's answer to the probe, or why there is none.
     fn check_probe(chain: &Toolchain, probed: std::io::Result<Output>) -> Result<Probe, String> {
         let out = match probed {
@@ -926,10 +928,10 @@ iofwd_cplusplus __cplusplus
                 return Err(format!(
                     "io-forward: no C++ compiler found: {} could not be started: {}.\n\
                      The derives run an engine written in C++17, which this build compiles.\n\
-                     Install a C++ compiler ({}), or name one in CXX (CXX=clang++).",
+                     Install a C++ compiler (io-forward's docs list each platform's, under\n\
+                     Building), or name one in CXX (CXX=clang++).",
                     chain.cxx_said(),
-                    e,
-                    SEE_DOCS
+                    e
                 ))
             }
             Err(e) => return Err(chain.cannot_run_cxx(e)),
@@ -967,8 +969,9 @@ iofwd_cplusplus __cplusplus
             return Err(format!(
                 "io-forward: the C++ compiler {}{}\n\
                  does not compile C++17: it gives __cplusplus = {} (version {}).\n\
-                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 or newer ({}):\n\
-                 point CXX at one, or take the older -std out of CXXFLAGS.",
+                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 or newer\n\
+                 (io-forward's docs list each platform's, under Building): point CXX at one,\n\
+                 or take the older -std out of CXXFLAGS.",
                 chain.cxx_said(),
                 chain.cxxflags_said(),
                 probe.cplusplus,
@@ -976,8 +979,7 @@ iofwd_cplusplus __cplusplus
                     "unknown"
                 } else {
                     &probe.version
-                },
-                SEE_DOCS
+                }
             ));
         }
         Ok(probe)
@@ -1213,10 +1215,12 @@ iofwd_cplusplus __cplusplus
                     Some(extension) => extension == "cpp",
                     None => false,
                 };
-                let skipped = match source.file_name() {
-                    Some(name) => lib.skip.contains(&&*name.to_string_lossy()),
-                    None => false,
-                };
+                let mut skipped = false;
+                if let Some(name) = source.file_name() {
+                    for skip in lib.skip {
+                        skipped |= name == *skip;
+                    }
+                }
                 if !cpp || skipped || !source.is_file() {
                     continue;
                 }

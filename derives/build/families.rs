@@ -2,8 +2,9 @@
 // features of engine/include/io_forward/derives.def and the features cargo
 // turned on. A plain function of the table's text and a lookup, so that the
 // tests can run it for any set of features. Every user compiles it, so it
-// is written as build/engine.rs is: std only, byte loops, no closures or
-// pattern searches of its own.
+// is written as build/engine.rs is: std only, loops over bytes, no
+// closures or pattern searches of its own (each would be compiled anew in
+// every build script).
 pub mod families {
     /// What the enabled features build.
     pub struct Built {
@@ -21,64 +22,70 @@ pub mod families {
     /// `futures-io`.
     pub fn feature_var(feature: &str) -> String {
         let mut var = String::from("CARGO_FEATURE_");
-        for b in feature.bytes() {
+        for &b in feature.as_bytes() {
             var.push(if b == b'-' { '_' } else { b.to_ascii_uppercase() as char });
         }
         var
     }
 
-    /// The fields of a table line `head(a, "b", …)`, without blanks and
-    /// quotes; none for any other line.
-    fn fields<'a>(line: &'a str, head: &str) -> Vec<&'a str> {
-        let mut fields = Vec::new();
-        let bytes = line.as_bytes();
+    /// The `n`th field (from 0) of the table line `line` that starts with
+    /// `head` (`IOFWD_DERIVE(`), without blanks and quotes; empty when the
+    /// line is another or has fewer fields.
+    fn field<'a>(line: &'a str, head: &str, n: usize) -> &'a str {
         if !line.starts_with(head) {
-            return fields;
+            return "";
         }
+        let bytes = line.as_bytes();
         let mut at = head.len();
+        let mut index = 0;
         while at < bytes.len() {
             while at < bytes.len() && (bytes[at] == b' ' || bytes[at] == b'"') {
                 at += 1;
             }
             let start = at;
-            while at < bytes.len() && !matches!(bytes[at], b',' | b'"' | b')') {
+            while at < bytes.len() && bytes[at] != b',' && bytes[at] != b'"' && bytes[at] != b')' {
                 at += 1;
             }
-            fields.push(&line[start..at]);
+            if index == n {
+                return &line[start..at];
+            }
             while at < bytes.len() && bytes[at] != b',' {
                 at += 1;
             }
             at += 1;
+            index += 1;
         }
-        fields
+        ""
     }
 
     /// What the table's families build with the features `enabled` says
     /// are on (given a `CARGO_FEATURE_…` name).
     pub fn built(def: &str, enabled: &dyn Fn(&str) -> bool) -> Built {
-        let mut off: Vec<&str> = Vec::new();
-        let mut defines = Vec::new();
+        // `IOFWD_WITHOUT_<FAMILY>` for each family that is off.
+        let mut defines: Vec<String> = Vec::new();
         let mut any_async = false;
-        let mut derives = 0;
-        // The section of features follows the rows.
-        let mut rows: Vec<&str> = Vec::new();
         for line in def.lines() {
-            let family = fields(line, "IOFWD_FAMILY(");
-            if family.len() == 2 {
-                if enabled(&feature_var(family[1])) {
-                    any_async = true;
-                } else {
-                    off.push(family[0]);
-                    defines.push(String::from("IOFWD_WITHOUT_") + family[0]);
-                }
+            let family = field(line, "IOFWD_FAMILY(", 0);
+            let feature = field(line, "IOFWD_FAMILY(", 1);
+            if family.is_empty() || feature.is_empty() {
+                continue;
             }
-            let row = fields(line, "IOFWD_DERIVE(");
-            if row.len() > 3 {
-                rows.push(row[3]);
+            if enabled(&feature_var(feature)) {
+                any_async = true;
+            } else {
+                let mut define = String::from("IOFWD_WITHOUT_");
+                define.push_str(family);
+                defines.push(define);
             }
         }
-        for family in rows {
-            derives += !off.contains(&family) as usize;
+        let mut derives = 0;
+        for line in def.lines() {
+            let family = field(line, "IOFWD_DERIVE(", 3);
+            let mut built = !family.is_empty();
+            for define in &defines {
+                built &= &define["IOFWD_WITHOUT_".len()..] != family;
+            }
+            derives += built as usize;
         }
         Built {
             defines,
