@@ -170,12 +170,19 @@ fn errors_keep_their_message_in_every_edition() {
     ];
     // A family left out answers with the error that names its feature
     // instead, whatever the enum.
+    // The dependency line names the version as `0.1` (or `1` from 1.0).
+    let mut version = env!("CARGO_PKG_VERSION").split('.');
+    let version = match version.next().unwrap() {
+        "0" => format!("0.{}", version.next().unwrap()),
+        major => major.to_string(),
+    };
     let off = |feature: &str, what: &str| {
         format!(
             "error: {} needs io-forward's cargo feature {}: in Cargo.toml, write \
-             `io-forward = {{ version = \"0.1\", features = [\"{}\"] }}`",
+             `io-forward = {{ version = \"{}\", features = [\"{}\"] }}`",
             what,
             feature,
+            version,
             feature.split(' ').next().unwrap().trim_matches('`')
         )
     };
