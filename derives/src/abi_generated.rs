@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash ac4f48f3f58da28d.
+// Stamp: abi.h and derives.def hash 190e52487caa0b3b.
 const IOFWD_ABI_VERSION: u32 = 6;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;
