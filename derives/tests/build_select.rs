@@ -810,30 +810,39 @@ fn each_family_optimises_as_chosen_and_as_asked() {
 #[test]
 fn the_features_choose_the_families_built() {
     let def = include_str!("../engine/include/io_forward/derives.def");
+    // The rows of each family, as the table has them.
+    let rows = |family: &str| {
+        def.lines()
+            .filter(|line| line.starts_with("IOFWD_DERIVE("))
+            .filter(|line| line.split(", ").nth(3) == Some(family))
+            .count()
+    };
+    let (std, tokio, futures_io) = (rows("STD"), rows("TOKIO"), rows("FUTURES_IO"));
+    assert!(std > 0 && tokio > 0 && futures_io > 0);
     // (features on, macros defined, derives built, the async step built)
     let table: [(&[&str], &[&str], usize, bool); 4] = [
         (
             &[],
             &["IOFWD_WITHOUT_TOKIO", "IOFWD_WITHOUT_FUTURES_IO"],
-            4,
+            std,
             false,
         ),
         (
             &["CARGO_FEATURE_TOKIO"],
             &["IOFWD_WITHOUT_FUTURES_IO"],
-            8,
+            std + tokio,
             true,
         ),
         (
             &["CARGO_FEATURE_FUTURES_IO"],
             &["IOFWD_WITHOUT_TOKIO"],
-            8,
+            std + futures_io,
             true,
         ),
         (
             &["CARGO_FEATURE_TOKIO", "CARGO_FEATURE_FUTURES_IO"],
             &[],
-            12,
+            std + tokio + futures_io,
             true,
         ),
     ];
