@@ -220,9 +220,9 @@ fn errors_keep_their_message_in_every_edition() {
             "pinned attribute on a misfit" if !tokio && !futures_io => {
                 vec![pinned_off, off("`tokio`", "`AsyncRead`")]
             }
-            "pinned attribute on a misfit" if !tokio => {
-                vec![off("`tokio`", "`AsyncRead`"), message.to_string()]
-            }
+            // The attribute marks the enum, which the derive judges: off,
+            // it answers for its feature alone.
+            "pinned attribute on a misfit" if !tokio => vec![off("`tokio`", "`AsyncRead`")],
             "pinned attribute's own" if !tokio && !futures_io => vec![pinned_off],
             _ if message.is_empty() => Vec::new(),
             _ => vec![message.to_string()],
