@@ -102,27 +102,44 @@ def main():
                     [[f["config"]] + ["%.2f" % f[j] for j in jobs] for f in flags])
         )
         crates, check = build.bench_crates(jobs, 1 if quick else 3)
-        columns = ["io-forward s", "syn baseline s", "ratio", "minimal baseline s",
-                   "ratio to minimal"]
+        D, A = build.DEFAULT, build.ALL
 
-        def cells(r):
-            return ["%.2f" % r["ours"], "%.2f" % r["baseline"], "%.2f" % r["ratio"],
-                    "%.2f" % r["minimal"], "%.2f" % r["minimal_ratio"]]
+        def default_cells(r):
+            return ["%.2f" % r[D], "%.2f" % r[build.BASELINE_STD], "%.2f" % r["default_ratio"],
+                    "%.2f" % r[build.MINIMAL], "%.2f" % r["minimal_ratio"]]
 
+        def all_cells(r):
+            return ["%.2f" % r[A], "%.2f" % r[build.BASELINE], "%.2f" % r["all_ratio"]]
+
+        default_columns = ["io-forward, default features s", "syn std baseline s", "ratio",
+                           "minimal baseline s", "ratio to minimal"]
+        all_columns = ["io-forward, all features s", "syn baseline s", "ratio"]
         sections.append(
-            "### Clean `cargo build` (median; target: ratio ≤ 0.5)\n\n"
+            "### Clean `cargo build`, default features (the std derives alone) "
+            "(median; -j2 pinned to 2 CPUs; target: ratio ≤ 0.45)\n\n"
+            "The syn std baseline writes what io-forward's four std derives write: checked "
+            "before measuring, %d impls expanded alike from both. The minimal baseline "
+            "derives `Read` (`read`) and `Write` (`write`, `flush`) alone.\n\n"
+            % check["std_impls"]
+            + table(["jobs"] + default_columns, [[r["jobs"]] + default_cells(r) for r in crates])
+        )
+        sections.append(
+            "### Clean `cargo build`, all features (median; -j2 pinned to 2 CPUs; "
+            "target: ratio ≤ 0.35)\n\n"
             "The syn baseline writes what io-forward writes: checked before measuring, "
-            "%d impls (%d methods) expanded alike from both. The minimal baseline derives "
-            "`Read` (`read`) and `Write` (`write`, `flush`) alone.\n\n" % (check["impls"], check["methods"])
-            + table(["jobs"] + columns, [[r["jobs"]] + cells(r) for r in crates])
+            "%d impls (%d methods) expanded alike from both.\n\n"
+            % (check["impls"], check["methods"])
+            + table(["jobs"] + all_columns, [[r["jobs"]] + all_cells(r) for r in crates])
         )
         w = build.bench_warm(2, 3 if quick else 7)
         sections.append(
-            "### `cargo clean -p` of the derive, then `cargo build -j2` of a graph that "
-            "already builds syn, quote and proc-macro2 (median; target: ratio ≤ 1.4)\n\n"
-            + table(["jobs"] + columns, [[w["jobs"]] + cells(w)])
+            "### `cargo clean -p` of the derive, then `cargo build -j2` (pinned to 2 CPUs) "
+            "of a graph that already builds syn, quote and proc-macro2 (median; targets: "
+            "ratio ≤ 1.5 with default features, ≤ 1.6 with all)\n\n"
+            + table(["jobs"] + default_columns, [[w["jobs"]] + default_cells(w)])
+            + "\n\n"
+            + table(["jobs"] + all_columns, [[w["jobs"]] + all_cells(w)])
         )
-
     if "runtime" in parts:
         r = runtime.bench(3 if quick else 9)
         sections.append(

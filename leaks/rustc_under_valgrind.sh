@@ -23,7 +23,8 @@ if ! command -v valgrind >/dev/null 2>&1; then
   exit 0
 fi
 target=target/leaks
-cargo build --quiet --locked --lib -p io-forward -p io-forward-trait-derives --target-dir "$target"
+# Every family: the crate below derives all of them.
+cargo build --quiet --locked --lib -p io-forward -p io-forward-trait-derives --features io-forward/tokio,io-forward/futures-io --target-dir "$target"
 work="$target/valgrind"
 mkdir -p "$work"
 

@@ -15,6 +15,14 @@ cmake --build build -j "$jobs"
 # --locked: the committed lock file (version 3, for Debian's cargo) must
 # already be right.
 cargo test --workspace --locked
+# The derive crate's other sets of features (the default, the std derives
+# alone, ran above): with each, the UI tests expect every family that is on
+# to judge the enum as ever, and each one that is off to answer with the
+# error naming its feature. The async families' real I/O runs with
+# tests/async-io below, each family also alone.
+for features in tokio futures-io tokio,futures-io; do
+  cargo test -p io-forward --locked --features "$features" --test compile_fail
+done
 # The main job (demo.sh), also where dpkg and apt-get fail or are missing,
 # and the test command where they are missing.
 ./scripts/test_demo_setup.sh
@@ -23,6 +31,8 @@ cargo test --workspace --locked
 # holds clippy to the oldest Rust the workspace supports.
 if cargo clippy --version >/dev/null 2>&1; then
   cargo clippy --workspace --all-targets --locked -- -D warnings
+  # The registration of every family, which the default leaves out.
+  cargo clippy -p io-forward --all-targets --all-features --locked -- -D warnings
   # The run-time benchmark is a workspace of its own, with its own minimum. It
   # keeps no lock file; it depends on nothing outside the repository.
   cargo clippy --manifest-path bench/runtime/Cargo.toml --offline --target-dir target -- -D warnings
@@ -103,6 +113,13 @@ async_io=(--manifest-path tests/async-io/Cargo.toml
   --config tests/async-io/debian-sources.toml --offline)
 rm -f tests/async-io/Cargo.lock
 cargo test "${async_io[@]}" --target-dir target/async-io
+# Each family alone, with the derive crate's other async feature off: its
+# real I/O tests (a target directory of their own, so that the UI tests
+# above never meet a proc macro built with other features).
+cargo test "${async_io[@]}" --target-dir target/async-io-one-family \
+  --no-default-features --features tokio-derives --test tokio_real_io
+cargo test "${async_io[@]}" --target-dir target/async-io-one-family \
+  --no-default-features --features futures-derives --test futures_real_io
 # The echo example checks its own answers over loopback TCP and a pipe.
 cargo run "${async_io[@]}" --target-dir target/async-io --quiet --example echo
 if cargo clippy --version >/dev/null 2>&1; then

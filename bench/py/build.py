@@ -1,14 +1,17 @@
 """Building the library: a clean `cargo build` of io-forward, engine included,
-against clean builds of two derives on syn + quote + proc-macro2 with the same
-number of jobs, alone and in a graph that already builds syn; and the C++
-engine alone compiled in several ways, to choose the flags
-derives/build/engine.rs uses.
+with its default features and with all of them, against clean builds of
+derives on syn + quote + proc-macro2 with the same number of jobs, alone and
+in a graph that already builds syn; and the C++ engine alone compiled in
+several ways, to choose the flags derives/build/engine.rs uses. Every figure
+at -j2 is taken pinned to two CPUs (common.pinned).
 
-The baselines: bench/baseline, a derive of the same output as io-forward
-(the derives of the table of derives and `pinned`, the same impls), which bench/baseline/check
-shows before anything is measured; and bench/baseline-minimal, the first
-baseline (`Read` forwarding `read`, `Write` forwarding `write` and `flush`),
-kept so that figures stay comparable with the earlier ones.
+The baselines: bench/baseline-std, the four std derives with io-forward's
+output, which the default features are measured against; bench/baseline, a
+derive of the same output as io-forward with all its features (the derives of the table of derives
+and `pinned`, the same impls); bench/baseline/check shows both
+before anything is measured. And bench/baseline-minimal, the first baseline
+(`Read` forwarding `read`, `Write` forwarding `write` and `flush`), kept so
+that figures stay comparable with the earlier ones.
 
 Every crate is built from a copy under target/bench/build/, each its own
 workspace with a target directory that is removed before every build. The
@@ -18,6 +21,7 @@ tokio and futures for the check) through a directory source in their copies'
 """
 
 import difflib
+import os
 import re
 import shutil
 import subprocess
@@ -25,9 +29,11 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from common import BENCH, OUT, ROOT, fresh_dir, log, median, run, timed, write
+from common import BENCH, OUT, ROOT, fresh_dir, log, median, pinned, run, timed, write
 
 REGISTRY = "/usr/share/cargo/registry"
+# The CPUs this process may run on, given back after a pinned measurement.
+ALL_CPUS = os.sched_getaffinity(0)
 
 CONFIG = """# Debian's packaged crate sources stand in for the registry.
 [source.crates-io]
@@ -41,8 +47,19 @@ directory = "%s"
 # The crates measured, by package name: io-forward, then the baselines.
 OURS = "io-forward"
 BASELINE = "baseline-derive"
+BASELINE_STD = "baseline-std-derive"
 MINIMAL = "baseline-minimal-derive"
-CRATES = (OURS, BASELINE, MINIMAL)
+PACKAGES = ((BASELINE, "baseline"), (BASELINE_STD, "baseline-std"), (MINIMAL, "baseline-minimal"))
+# io-forward's features when it is measured against the baseline of all
+# twelve derives.
+ALL_FEATURES = "tokio,futures-io"
+
+# What is measured, each a key: (package, features). io-forward twice.
+DEFAULT, ALL = "io-forward (default features)", "io-forward (all features)"
+MEASURED = {DEFAULT: (OURS, None), ALL: (OURS, ALL_FEATURES),
+            BASELINE_STD: (BASELINE_STD, None), BASELINE: (BASELINE, None),
+            MINIMAL: (MINIMAL, None)}
+CRATES = tuple(MEASURED)
 
 
 def prepare():
@@ -55,7 +72,7 @@ def prepare():
     manifest = ours / "Cargo.toml"
     manifest.write_text(manifest.read_text() + "\n[workspace]\n")
     crates = {OURS: ours}
-    for package, name in ((BASELINE, "baseline"), (MINIMAL, "baseline-minimal")):
+    for package, name in PACKAGES:
         copy = base / name
         shutil.copytree(BENCH / name, copy, ignore=shutil.ignore_patterns("target", "check"))
         write(copy / ".cargo" / "config.toml", CONFIG)
@@ -132,63 +149,85 @@ def check_baseline(crates):
     # The stable compiler prints its expansion for this one call.
     expanded = run(["cargo", "rustc", "--offline", "--quiet", "--", "-Zunpretty=expanded"],
                    cwd=check, env=dict(env, RUSTC_BOOTSTRAP="1"), capture=True)
-    ours, baseline = _module(expanded, "via_io_forward"), _module(expanded, "via_baseline")
-    if ours != baseline:
-        diff = difflib.unified_diff(ours.splitlines(), baseline.splitlines(), "io-forward",
-                                    "baseline", lineterm="", n=2)
-        log("\n".join(list(diff)[:200]))
-        raise SystemExit("baseline check: the baseline's expansion differs from io-forward's")
+    for mine, theirs in (("via_io_forward", "via_baseline"),
+                         ("via_io_forward_std", "via_baseline_std")):
+        ours, baseline = _module(expanded, mine), _module(expanded, theirs)
+        if ours != baseline:
+            diff = difflib.unified_diff(ours.splitlines(), baseline.splitlines(), mine,
+                                        theirs, lineterm="", n=2)
+            log("\n".join(list(diff)[:200]))
+            raise SystemExit("baseline check: %s's expansion differs from %s's"
+                             % (theirs, mine))
+    std_impls = len(_impl_methods(_module(expanded, "via_baseline_std")))
+    ours = _module(expanded, "via_io_forward")
     methods = _impl_methods(ours)
     if not methods:
         raise SystemExit("baseline check: no impls found in the expansion")
     counts = {"impls": len(methods), "methods": sum(len(m) for m in methods.values()),
-              "lines": len(ours.splitlines())}
+              "lines": len(ours.splitlines()), "std_impls": std_impls}
     log("baseline check: the same %(impls)d impls (%(methods)d methods) from both crates"
         % counts)
     return counts
 
 
-def clean_build(crate, jobs):
+def _features(features):
+    return ["--features", features] if features else []
+
+
+def clean_build(crate, jobs, features=None):
     target = crate / "target"
     if target.exists():
         shutil.rmtree(target)
     # Non-incremental, as cargo builds a crate that comes from a registry: each
     # crate here is its own workspace's root, which cargo would otherwise build
     # incrementally (for io-forward's build script alone that is 0.7 s more).
-    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=crate,
-                 env={"CARGO_INCREMENTAL": "0"})
+    cmd = ["cargo", "build", "--offline", "--quiet", "-j", str(jobs)] + _features(features)
+    return timed(pinned(cmd, jobs), cwd=crate, env={"CARGO_INCREMENTAL": "0"})
 
 
 def _ratios(times):
-    """Medians of each crate's times, and io-forward's ratio to each baseline."""
-    m = {package: median(times[package]) for package in CRATES}
-    return {"ours": m[OURS], "baseline": m[BASELINE], "minimal": m[MINIMAL],
-            "ratio": m[OURS] / m[BASELINE], "minimal_ratio": m[OURS] / m[MINIMAL]}
+    """Medians of each crate's times, and io-forward's ratios: with its
+    default features to the std baseline (and the minimal one), with all of
+    them to the baseline of the same output. A crate not measured is
+    missing."""
+    m = {key: median(t) for key, t in times.items()}
+    r = dict(m)
+    if DEFAULT in m and BASELINE_STD in m:
+        r["default_ratio"] = m[DEFAULT] / m[BASELINE_STD]
+    if DEFAULT in m and MINIMAL in m:
+        r["minimal_ratio"] = m[DEFAULT] / m[MINIMAL]
+    if ALL in m and BASELINE in m:
+        r["all_ratio"] = m[ALL] / m[BASELINE]
+    return r
 
 
-def _rounds(rounds, measure, label):
+def _rounds(rounds, measure, label, keys=CRATES):
     """Each crate measured `rounds` times, the order rotating each round so
     that none is always first after another."""
-    times = {package: [] for package in CRATES}
+    times = {key: [] for key in keys}
     for r in range(rounds):
-        order = CRATES[r % len(CRATES):] + CRATES[:r % len(CRATES)]
-        for package in order:
-            times[package].append(measure(package))
+        order = keys[r % len(keys):] + keys[:r % len(keys)]
+        for key in order:
+            times[key].append(measure(key))
         log("%s: round %d: %s" % (label, r + 1, ", ".join(
-            "%s %.2f s" % (package, times[package][-1]) for package in CRATES)))
+            "%s %.2f s" % (key, times[key][-1]) for key in keys)))
     return _ratios(times)
 
 
 def bench_crates(jobs_list, rounds=3):
     crates = prepare()
     check = check_baseline(crates)
+
+    def measure(key, jobs):
+        package, features = MEASURED[key]
+        return clean_build(crates[package], jobs, features)
+
     # Fills the lock files and the OS caches; not counted.
-    for package in CRATES:
-        clean_build(crates[package], max(jobs_list))
+    for key in CRATES:
+        measure(key, max(jobs_list))
     results = []
     for jobs in jobs_list:
-        r = _rounds(rounds, lambda package: clean_build(crates[package], jobs),
-                    "build -j%d" % jobs)
+        r = _rounds(rounds, lambda key: measure(key, jobs), "build -j%d" % jobs)
         r["jobs"] = jobs
         results.append(r)
     return results, check
@@ -196,6 +235,8 @@ def bench_crates(jobs_list, rounds=3):
 
 # --- A graph that already builds syn ------------------------------------------
 
+# Two graphs, as features are unified within one: io-forward with its default
+# features beside the std baseline, and with all of them beside the other two.
 WARM_MANIFEST = """[package]
 name = "warm-graph"
 version = "0.0.0"
@@ -203,15 +244,22 @@ edition = "2021"
 publish = false
 
 [dependencies]
-io-forward = { path = "../io-forward" }
-baseline-derive = { path = "../baseline" }
-baseline-minimal-derive = { path = "../baseline-minimal" }
+%s
 syn = { version = "1", features = ["full"] }
 quote = "1"
 proc-macro2 = "1"
 
 [workspace]
 """
+WARM_GRAPHS = (
+    ("warm-default", (DEFAULT, BASELINE_STD),
+     'io-forward = { path = "../io-forward" }\n'
+     'baseline-std-derive = { path = "../baseline-std" }'),
+    ("warm-all", (ALL, BASELINE, MINIMAL),
+     'io-forward = { path = "../io-forward", features = ["tokio", "futures-io"] }\n'
+     'baseline-derive = { path = "../baseline" }\n'
+     'baseline-minimal-derive = { path = "../baseline-minimal" }'),
+)
 
 
 def warm_build(graph, package, jobs):
@@ -222,17 +270,24 @@ def warm_build(graph, package, jobs):
     and proc-macro2."""
     env = {"CARGO_INCREMENTAL": "0"}
     run(["cargo", "clean", "--offline", "--quiet", "-p", package], cwd=graph, env=env)
-    return timed(["cargo", "build", "--offline", "--quiet", "-j", str(jobs)], cwd=graph, env=env)
+    cmd = ["cargo", "build", "--offline", "--quiet", "-j", str(jobs)]
+    return timed(pinned(cmd, jobs), cwd=graph, env=env)
 
 
 def bench_warm(jobs, rounds=3):
     prepare()
-    graph = OUT / "build" / "warm-graph"
-    write(graph / "Cargo.toml", WARM_MANIFEST)
-    write(graph / "src" / "lib.rs", "")
-    write(graph / ".cargo" / "config.toml", CONFIG)
-    run(["cargo", "build", "--offline", "--quiet"], cwd=graph, env={"CARGO_INCREMENTAL": "0"})
-    r = _rounds(rounds, lambda package: warm_build(graph, package, jobs), "warm graph -j%d" % jobs)
+    times = {}
+    for name, keys, deps in WARM_GRAPHS:
+        graph = OUT / "build" / name
+        write(graph / "Cargo.toml", WARM_MANIFEST % deps)
+        write(graph / "src" / "lib.rs", "")
+        write(graph / ".cargo" / "config.toml", CONFIG)
+        run(["cargo", "build", "--offline", "--quiet"], cwd=graph,
+            env={"CARGO_INCREMENTAL": "0"})
+        r = _rounds(rounds, lambda key: warm_build(graph, MEASURED[key][0], jobs),
+                    "%s -j%d" % (name, jobs), keys)
+        times.update({key: r[key] for key in keys})
+    r = _ratios({key: [t] for key, t in times.items()})
     r["jobs"] = jobs
     return r
 
@@ -268,8 +323,14 @@ def compile_config(units, opt, jobs, workdir):
             raise SystemExit("engine compile failed: %s\n%s" % (unit, r.stderr))
 
     start = time.perf_counter()
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        list(pool.map(one, enumerate(units)))
+    if jobs == 2 and pinned(["x"], 2) != ["x"]:
+        # The compilers of this process's pool run on the two CPUs too.
+        os.sched_setaffinity(0, {0, 1})
+    try:
+        with ThreadPoolExecutor(max_workers=jobs) as pool:
+            list(pool.map(one, enumerate(units)))
+    finally:
+        os.sched_setaffinity(0, ALL_CPUS)
     return time.perf_counter() - start
 
 

@@ -166,3 +166,14 @@ def table(headers, rows):
 
 def cores():
     return len(os.sched_getaffinity(0)) or 1
+
+
+def pinned(cmd, jobs):
+    """`cmd` pinned to CPUs 0 and 1 (`taskset -c 0,1`) when it runs at -j2
+    on a machine with more: at -j2 on many cores, a build that starts more
+    processes than jobs (the build script's compilers) would run them on
+    cores a 2-core machine does not have. As it is where taskset is
+    missing."""
+    if jobs == 2 and cores() > 2 and shutil.which("taskset"):
+        return ["taskset", "-c", "0,1"] + list(cmd)
+    return list(cmd)

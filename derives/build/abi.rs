@@ -42,10 +42,10 @@ pub mod abi_check {
         }
     }
 
-    /// Ok when every file of `written` carries the stamp of abi.h and
-    /// derives.def in `include/io_forward`; otherwise why not, naming the
-    /// stale file and the command that writes it again.
-    pub fn check(include: &Path, written: &[PathBuf]) -> Result<(), String> {
+    /// derives.def's text when every file of `written` carries the stamp of
+    /// abi.h and derives.def in `include/io_forward`; otherwise why not,
+    /// naming the stale file and the command that writes it again.
+    pub fn check(include: &Path, written: &[PathBuf]) -> Result<String, String> {
         let abi_h = include.join("io_forward/abi.h");
         let def = read(&include.join("io_forward/derives.def"))?;
         let hash = inputs_hash(read(&abi_h)?.as_bytes(), def.as_bytes());
@@ -68,6 +68,6 @@ pub mod abi_check {
                 ));
             }
         }
-        Ok(())
+        Ok(def)
     }
 }

@@ -8,8 +8,10 @@
 //
 // The tools are chosen the way Rust's C and C++ build helpers document it, so
 // that a user's settings for those carry over: `CXX`, `CXXFLAGS`, `AR` and
-// `CXXSTDLIB`, each looked up first for the target, then for the kind of
-// build (`HOST_` or `TARGET_`), then plain. The choice is a plain function of
+// `CXXSTDLIB`, each looked up first for the target, then with `HOST_`, then
+// plain: a proc macro runs where the build runs, so cargo builds it, and runs
+// its build script, with TARGET equal to HOST, also in a cross build. The
+// choice is a plain function of
 // the environment (`select`), so that the tests can run it for every platform
 // on any machine; everything that runs a process is kept apart from it.
 //
@@ -41,6 +43,13 @@ pub mod engine_build {
         /// watched whole, which also catches files added later; cargo
         /// watches the build script and what it includes by itself.
         pub include_dirs: &'a [PathBuf],
+        /// File names among the sources that this build leaves out.
+        pub skip: &'a [&'a str],
+        /// Macros defined for every source (`-D`, `/D`).
+        pub defines: &'a [String],
+        /// How many derives of the table the sources build, for a source
+        /// that states its weight per derive.
+        pub derives: usize,
     }
 
     /// The environment as the build script sees it: cargo's variables and the
@@ -116,15 +125,14 @@ pub mod engine_build {
         let windows = has(target, &["-windows"]);
         let msvc = windows && target.ends_with("-msvc");
         let apple = has(target, &["-apple-"]);
-        // libc++ is the system's C++ library on Apple systems, FreeBSD and
-        // OpenBSD, and beside LLVM MinGW; Android's is libc++ as
-        // `c++_shared`. NetBSD and DragonFly build their base with GCC.
+        // libc++ is the system's C++ library on Apple systems, FreeBSD,
+        // OpenBSD and Android (where `runtime` links it as `c++_shared`),
+        // and beside LLVM MinGW. NetBSD and DragonFly build their base with
+        // GCC.
         let default_stdlib = if msvc {
             None
-        } else if has(target, &["android"]) {
-            Some("c++_shared")
         } else if apple
-            || has(target, &["freebsd", "openbsd"])
+            || has(target, &["freebsd", "openbsd", "android"])
             || target.ends_with("-gnullvm")
         {
             Some("c++")
@@ -151,8 +159,6 @@ pub mod engine_build {
     /// `ccache` with `c++` as its first argument.
     pub struct Tool {
         pub words: Vec<String>,
-        /// The variable it came from, or `None` for the platform's default.
-        pub from: Option<String>,
     }
 
     /// Everything chosen before any process runs.
@@ -160,6 +166,9 @@ pub mod engine_build {
         pub target: String,
         pub platform: Platform,
         pub cxx: Tool,
+        /// The variable the compiler came from, or `None` for the
+        /// platform's default.
+        pub cxx_from: Option<String>,
         pub syntax: Syntax,
         /// The user's flags, and the variable they came from.
         pub cxxflags: Vec<String>,
@@ -181,17 +190,16 @@ pub mod engine_build {
     }
 
     /// The variable names for `var`, in the order they are looked up:
-    /// `CXX_<target>`, `CXX_<target with underscores>`, `HOST_CXX` (or
-    /// `TARGET_CXX` when building for another machine than this one), `CXX`.
+    /// `CXX_<target>`, `CXX_<target with underscores>`, `HOST_CXX`, `CXX`.
     /// A proc macro and its build script run on the host, so cargo gives its
     /// build script the host as `TARGET` even in a cross build, and the
-    /// variables meant for the cross target's own C++ are not read.
-    pub fn var_names(var: &str, target: &str, host: &str) -> Vec<String> {
-        let kind = if target == host { "HOST_" } else { "TARGET_" };
+    /// variables meant for the cross target's own C++ (`TARGET_CXX`) are not
+    /// read.
+    pub fn var_names(var: &str, target: &str) -> Vec<String> {
         vec![
             cat(&[var, "_", target]),
             cat(&[var, "_", &replaced(target, '-', '_')]),
-            cat(&[kind, var]),
+            cat(&["HOST_", var]),
             var.to_string(),
         ]
     }
@@ -203,12 +211,11 @@ pub mod engine_build {
         lookup: Lookup,
         var: &str,
         target: &str,
-        host: &str,
         tool: bool,
         read: &mut Vec<String>,
     ) -> Option<(String, String)> {
         let mut found = None;
-        for name in var_names(var, target, host) {
+        for name in var_names(var, target) {
             if found.is_none() {
                 if let Some(value) = lookup(&name) {
                     if !tool || !value.trim().is_empty() {
@@ -225,18 +232,17 @@ pub mod engine_build {
     /// names an existing file is one program, spaces and all
     /// (`C:\Program Files\...\cl.exe`); otherwise the words are split at
     /// blanks, which lets a wrapper stand first.
-    fn tool(found: Option<(String, String)>, default: String) -> Tool {
-        let (value, from) = match found {
-            Some((value, name)) => (value, Some(name)),
-            None => (default, None),
+    fn tool(found: Option<&str>, default: &str) -> Tool {
+        let value = match found {
+            Some(value) => value.trim(),
+            None => default,
         };
-        let value = value.trim();
         let words = if Path::new(value).is_file() {
             vec![value.to_string()]
         } else {
             words(value)
         };
-        Tool { words, from }
+        Tool { words }
     }
 
     /// A tool's flag syntax, from its words: MSVC's when a word's file name
@@ -254,46 +260,38 @@ pub mod engine_build {
         Syntax::Gnu
     }
 
-    /// The toolchain for a build script whose `TARGET` and `HOST` are given.
-    /// Reads nothing but `lookup`.
-    pub fn select(target: &str, host: &str, lookup: Lookup) -> Toolchain {
+    /// The toolchain for a build script whose `TARGET` (which is also the
+    /// host) is given. Reads nothing but `lookup`.
+    pub fn select(target: &str, lookup: Lookup) -> Toolchain {
         let platform = platform(target);
         let mut env_vars = Vec::new();
-        let arch = before(target, b'-');
-        // A MinGW compiler of another machine carries the target in its name;
-        // on Windows itself it is plain `g++`.
-        let mingw_prefix = if platform.windows && !platform.msvc && target != host {
-            cat(&[arch, "-w64-mingw32-"])
-        } else {
-            String::new()
-        };
 
-        let found = first_set(lookup, "CXX", target, host, true, &mut env_vars);
         let default = if platform.msvc {
-            "cl.exe".to_string()
+            "cl.exe"
         } else if platform.windows {
-            cat(&[&mingw_prefix, "g++"])
+            "g++"
         } else {
-            "c++".to_string()
+            "c++"
         };
-        let cxx = tool(found, default);
+        let (cxx, cxx_from) = match first_set(lookup, "CXX", target, true, &mut env_vars) {
+            Some((value, name)) => (tool(Some(&value), default), Some(name)),
+            None => (tool(None, default), None),
+        };
 
         let (cxxflags, cxxflags_from) =
-            match first_set(lookup, "CXXFLAGS", target, host, false, &mut env_vars) {
+            match first_set(lookup, "CXXFLAGS", target, false, &mut env_vars) {
                 Some((value, name)) => (words(&value), Some(name)),
                 None => (Vec::new(), None),
             };
 
-        let found = first_set(lookup, "AR", target, host, true, &mut env_vars);
-        let default = if platform.msvc {
-            "lib.exe".to_string()
-        } else {
-            cat(&[&mingw_prefix, "ar"])
+        let default = if platform.msvc { "lib.exe" } else { "ar" };
+        let ar = match first_set(lookup, "AR", target, true, &mut env_vars) {
+            Some((value, _)) => tool(Some(&value), default),
+            None => tool(None, default),
         };
-        let ar = tool(found, default);
 
         let (stdlib, stdlib_from) =
-            match first_set(lookup, "CXXSTDLIB", target, host, false, &mut env_vars) {
+            match first_set(lookup, "CXXSTDLIB", target, false, &mut env_vars) {
                 Some((value, name)) => (Some(value.trim().to_string()), Some(name)),
                 None => (None, None),
             };
@@ -316,6 +314,7 @@ pub mod engine_build {
             target: target.to_string(),
             platform,
             cxx,
+            cxx_from,
             syntax,
             cxxflags,
             cxxflags_from,
@@ -341,9 +340,7 @@ iofwd_stdlib "libstdc++"
 #elif defined(_MSVC_STL_VERSION) || defined(_CPPLIB_VER)
 iofwd_stdlib "msvc"
 #endif
-#if defined(__clang__) && defined(_MSC_VER)
-iofwd_family "clang-cl"
-#elif defined(__clang__) && defined(__apple_build_version__)
+#if defined(__clang__) && defined(__apple_build_version__)
 iofwd_family "apple-clang"
 #elif defined(__clang__)
 iofwd_family "clang"
@@ -375,8 +372,8 @@ iofwd_cplusplus __cplusplus
     }
 
     /// Reads the probe's preprocessed output. The flag syntax settles what
-    /// the macros leave open: a Clang that defines `_MSC_VER` is clang-cl
-    /// only when it takes MSVC's flags.
+    /// the macros leave open: a Clang is clang-cl when it takes MSVC's
+    /// flags.
     pub fn read_probe(text: &str, syntax: Syntax) -> Probe {
         let msvc = syntax == Syntax::Msvc;
         let mut probe = Probe {
@@ -402,8 +399,8 @@ iofwd_cplusplus __cplusplus
                 }
                 "iofwd_family" => {
                     probe.family = match value {
-                        "clang-cl" | "clang" if msvc => Family::ClangCl,
-                        "clang-cl" | "clang" => Family::Clang,
+                        "clang" if msvc => Family::ClangCl,
+                        "clang" => Family::Clang,
                         "apple-clang" => Family::AppleClang,
                         "msvc" => Family::Msvc,
                         "gcc" => Family::Gcc,
@@ -550,7 +547,12 @@ iofwd_cplusplus __cplusplus
         /// The compile command up to the file: program, our flags (`profile`
         /// among them), the include directories, then the user's flags, last
         /// so that they override ours.
-        pub fn compile_args(&self, profile: &[&str], include_dirs: &[PathBuf]) -> Vec<OsString> {
+        pub fn compile_args(
+            &self,
+            profile: &[&str],
+            include_dirs: &[PathBuf],
+            defines: &[String],
+        ) -> Vec<OsString> {
             let mut command = self.start();
             let msvc = self.syntax == Syntax::Msvc;
             if msvc {
@@ -583,6 +585,9 @@ iofwd_cplusplus __cplusplus
                     flag.push(dir);
                     command.push(flag);
                 }
+            }
+            for define in defines {
+                command.push(cat(&[if msvc { "/D" } else { "-D" }, define]).into());
             }
             push_words(&mut command, &self.cxxflags);
             command
@@ -660,6 +665,7 @@ iofwd_cplusplus __cplusplus
                     cat(&["the default for ", &self.target]),
                 ),
             };
+            // Android's libc++ is `c++_shared`, whoever named it.
             let lib = if lib.is_empty() {
                 None
             } else if lib == "c++" && has(&self.target, &["android"]) {
@@ -727,7 +733,7 @@ iofwd_cplusplus __cplusplus
         /// `CXX` as a message says it: its value and where it came from.
         fn cxx_said(&self) -> String {
             let program = joined(&self.cxx.words);
-            match &self.cxx.from {
+            match &self.cxx_from {
                 Some(var) => cat(&["`", &program, "` (from ", var, ")"]),
                 None => cat(&["`", &program, "` (the default; CXX is not set)"]),
             }
@@ -763,11 +769,7 @@ iofwd_cplusplus __cplusplus
             (None, _) => return Err("TARGET is not set; run by cargo".to_string()),
             _ => return Err("OUT_DIR is not set; run by cargo".to_string()),
         };
-        let host = match lookup("HOST") {
-            Some(host) if !host.is_empty() => host,
-            _ => target.clone(),
-        };
-        let chain = select(&target, &host, lookup);
+        let chain = select(&target, lookup);
         let extension = chain.object_extension();
 
         let obj_dir = out_dir.join(cat(&[lib.name, "-obj"]));
@@ -795,7 +797,7 @@ iofwd_cplusplus __cplusplus
             },
         };
         let units = units(&obj_dir, jobs, threads.min(MAX_UNITS), extension)?;
-        let args = chain.compile_args(profile, lib.include_dirs);
+        let args = chain.compile_args(profile, lib.include_dirs, lib.defines);
         let mut lines = compile_all(&chain, &args, &units)?;
 
         let archive = out_dir.join(chain.archive_name(lib.name));
@@ -833,7 +835,7 @@ iofwd_cplusplus __cplusplus
             Err(e) => {
                 let head = cat(&["io-forward: cannot run the archiver `", &ar, "`"]);
                 let mut message = io_failure(&head, &e);
-                message.push_str("\nInstall it (it comes with the compiler's binutils, Xcode's command line tools or Visual Studio's C++ tools) or name one in AR.");
+                message.push_str("\nInstall the compiler's archiver (io-forward's docs list each platform's, under Building) or name one in AR.");
                 return Err(message);
             }
         }
@@ -861,9 +863,19 @@ iofwd_cplusplus __cplusplus
         for var in &chain.env_vars {
             lines.push(cat(&["cargo:rerun-if-env-changed=", var]));
         }
-        for dirs in &[lib.sources, lib.include_dirs] {
+        // A directory of both lists (engine/core) is watched once. The
+        // lines are compared rather than the paths, whose equality would be
+        // compiled into every build script for this alone.
+        for dirs in &[lib.include_dirs, lib.sources] {
             for dir in dirs.iter() {
-                lines.push(cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]));
+                let line = cat(&["cargo:rerun-if-changed=", &dir.to_string_lossy()]);
+                let mut seen = false;
+                for earlier in &lines {
+                    seen |= *earlier == line;
+                }
+                if !seen {
+                    lines.push(line);
+                }
             }
         }
         for line in chain.link_lines(lib.name, &out_dir, &runtime) {
@@ -916,11 +928,8 @@ iofwd_cplusplus __cplusplus
                 return Err(format!(
                     "io-forward: no C++ compiler found: {} could not be started: {}.\n\
                      The derives run an engine written in C++17, which this build compiles.\n\
-                     Install a C++ compiler, or name one in CXX (CXX=clang++):\n\
-                     \x20 Debian, Ubuntu: apt install g++; Fedora: dnf install gcc-c++; Alpine: apk add g++\n\
-                     \x20 macOS: xcode-select --install; FreeBSD: clang++ comes with the base system\n\
-                     \x20 Windows: Visual Studio's C++ build tools, then build from a Developer Command\n\
-                     \x20 Prompt, which puts cl.exe and lib.exe on PATH",
+                     Install a C++ compiler (io-forward's docs list each platform's, under\n\
+                     Building), or name one in CXX (CXX=clang++).",
                     chain.cxx_said(),
                     e
                 ))
@@ -942,8 +951,7 @@ iofwd_cplusplus __cplusplus
                 hint = "\nIts C++ headers are missing: install the C++ library it uses (on Debian, g++\n\
                         brings libstdc++'s; libc++-dev and libc++abi-dev for -stdlib=libc++).";
             } else if has(&said, &["c++17", "std:"]) {
-                hint = "\nIt seems not to know C++17: the engine needs GCC 7, Clang 5, Apple Clang 10,\n\
-                        MSVC 19.14 (Visual Studio 2017 15.7) or newer.";
+                hint = "\nIt seems not to know C++17.";
             }
             return Err(format!(
                 "io-forward: the C++ compiler {}{}\n\
@@ -961,8 +969,9 @@ iofwd_cplusplus __cplusplus
             return Err(format!(
                 "io-forward: the C++ compiler {}{}\n\
                  does not compile C++17: it gives __cplusplus = {} (version {}).\n\
-                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 (Visual Studio 2017\n\
-                 15.7) or newer: point CXX at one, or take the older -std out of CXXFLAGS.",
+                 The engine needs GCC 7, Clang 5, Apple Clang 10, MSVC 19.14 or newer\n\
+                 (io-forward's docs list each platform's, under Building): point CXX at one,\n\
+                 or take the older -std out of CXXFLAGS.",
                 chain.cxx_said(),
                 chain.cxxflags_said(),
                 probe.cplusplus,
@@ -1206,13 +1215,19 @@ iofwd_cplusplus __cplusplus
                     Some(extension) => extension == "cpp",
                     None => false,
                 };
-                if !cpp || !source.is_file() {
+                let mut skipped = false;
+                if let Some(name) = source.file_name() {
+                    for skip in lib.skip {
+                        skipped |= name == *skip;
+                    }
+                }
+                if !cpp || skipped || !source.is_file() {
                     continue;
                 }
                 let mut object = obj_dir.join(tree.to_string());
                 object.push(source.file_name().unwrap_or_default());
                 object.set_extension(extension);
-                let weight = weight(&source);
+                let weight = weight(&source, lib.derives);
                 // Sorted by insertion, so that builds are reproducible: a
                 // sort would be compiled anew into every build script, and
                 // there are a dozen files.
@@ -1257,13 +1272,14 @@ iofwd_cplusplus __cplusplus
     /// counts calls and declarations but not the rows of a data table, which
     /// are large and cheap to compile. A source whose cost no count of its
     /// text can see (tables made by constant evaluation) states it instead,
-    /// in `(` of plain code, on a line `// unity weight: <n>`.
-    fn weight(source: &Path) -> usize {
+    /// in `(` of plain code per derive it builds, on a line
+    /// `// unity weight per derive: <n>`.
+    fn weight(source: &Path, derives: usize) -> usize {
         let text = fs::read(source).unwrap_or_default();
-        let marker = b"// unity weight: ";
+        let marker = b"// unity weight per derive: ";
         if let Some(at) = find(&text, marker) {
             let rest = String::from_utf8_lossy(&text[at + marker.len()..]);
-            return leading_number(&rest);
+            return leading_number(&rest) * derives;
         }
         let mut count = 0;
         for byte in text {

@@ -41,6 +41,30 @@
 //! `#[cfg(windows)]`, and on any other target the derive is one compile
 //! error that names the platform.
 //!
+//! # Features
+//!
+//! Each family of derives beyond std's is behind a cargo feature, and none
+//! is on by default: a crate that only reads and writes then compiles none
+//! of the async machinery (the async traits' tables, the `#[io_forward(…)]`
+//! attribute and its Unicode identifier table, `pinned`), which is most of
+//! what the build script's compiler would otherwise do.
+//!
+//! | feature | turns on |
+//! | ------- | -------- |
+//! | (none) | [`Read`](macro@Read), [`Write`](macro@Write), [`Seek`](macro@Seek), [`BufRead`](macro@BufRead): always there |
+//! | `tokio` | tokio's [`AsyncRead`](macro@AsyncRead), [`AsyncWrite`](macro@AsyncWrite), [`AsyncBufRead`](macro@AsyncBufRead), [`AsyncSeek`](macro@AsyncSeek), with `#[io_forward(tokio = "…")]` and [`pinned`](macro@pinned) |
+//! | `futures-io` | futures-io's [`FuturesAsyncRead`](macro@FuturesAsyncRead), [`FuturesAsyncWrite`](macro@FuturesAsyncWrite), [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead), [`FuturesAsyncSeek`](macro@FuturesAsyncSeek), with `#[io_forward(futures_io = "…")]` and [`pinned`](macro@pinned) |
+//!
+//! ```toml
+//! [dependencies]
+//! io-forward = { version = "0.1", features = ["tokio"] }
+//! ```
+//!
+//! A derive of a family whose feature is off is one compile error at the
+//! derive's name, which names the feature and the line to write in
+//! Cargo.toml; so is `pinned` with both async features off. The features
+//! only add derives, so any crate in a graph may turn one on for all.
+//!
 //! # What is generated
 //!
 //! For
@@ -319,7 +343,8 @@
 //!
 //! # Async I/O
 //!
-//! The same forwarding for the async I/O traits, in two families. A
+//! The same forwarding for the async I/O traits, in two families, each
+//! behind its feature (`tokio`, `futures-io`; see [Features](#features)). A
 //! proc-macro crate exports its derives from its root only, so the families
 //! are told apart by name: tokio's keep the traits' own names, as the std
 //! derives do, since `use tokio::io::AsyncRead;` and
@@ -433,8 +458,8 @@
 //!
 //! The choice follows the conventions of the `cc` crate, Rust's usual helper for
 //! C and C++ code, so that settings made for it apply here too. Each variable is
-//! looked up first for the target of the build script, then for the kind of
-//! build, then plain: `CXX_x86_64-unknown-linux-gnu`, then
+//! looked up first for the target of the build script (the host), then with
+//! `HOST_`, then plain: `CXX_x86_64-unknown-linux-gnu`, then
 //! `CXX_x86_64_unknown_linux_gnu`, then `HOST_CXX`, then `CXX`.
 //!
 //! - `CXX`: the compiler, which may come after a wrapper: `CXX="ccache c++"`,
@@ -449,6 +474,8 @@
 //! - `CXXSTDLIB`: the C++ library to link, `stdc++` or `c++`; empty links none.
 //!   Unset, it is the library whose headers the compiler uses (so
 //!   `CXXFLAGS=-stdlib=libc++` links libc++), or the host's usual one.
+//!
+//! Only the C++ of the families whose features are on is compiled.
 //!
 //! Before compiling, the build preprocesses a small test file with the compiler
 //! and the flags, which tells GCC, Clang, Apple Clang, MSVC and clang-cl apart,
@@ -497,6 +524,8 @@
            receiver, local or foreign, through an enum."
 )]
 
+#![cfg_attr(docsrs, feature(doc_cfg))]
+
 use proc_macro::TokenStream;
 
 // The README's Rust examples run as doctests too. Only under `cargo test
@@ -519,20 +548,13 @@ fn derive(which: u32, input: TokenStream) -> TokenStream {
 
 // Each derive of engine/include/io_forward/derives.def, in its order there
 // (`Read`, `Write`, `Seek`, `BufRead`, then the async ones, which claim the
-// helper attribute `io_forward`), documented by src/docs/<fn_name>.md:
-// written from the table by tools/abi-gen, which the build checks. The
-// attribute `pinned` comes after them.
+// helper attribute `io_forward`, then the I/O handle ones), documented by
+// src/docs/<fn_name>.md, and
+// then the attribute `pinned`: written from the table by tools/abi-gen,
+// which the build checks. A derive of a family whose feature is off, and
+// `pinned` with every async feature off, is registered under the same name
+// as an error that names the feature (src/feature_off.rs).
 include!("derives_generated.rs");
-
-#[doc = include_str!("pinned.md")]
-#[proc_macro_attribute]
-pub fn pinned(args: TokenStream, item: TokenStream) -> TokenStream {
-    // SAFETY: as for `derive`; the one array holds both streams.
-    bridge::expand_attribute(args, item, &mut |tokens, args_len, len, out| unsafe {
-        bridge::iofwd_attribute_pinned(tokens, args_len, len, out)
-    })
-}
-
 // Trait forwarding, behind the `forward` feature: the attribute that makes a
 // trait forwardable, the derive, and the hidden macro between them
 // (engine/forward).

@@ -301,7 +301,7 @@ fn the_build_refuses_files_written_from_other_headers() {
     for (i, (case, edit_abi, edit_written, refused)) in cases.iter().enumerate() {
         let (include, path) = checked_copy(&format!("check-{}", i), *edit_abi, *edit_written);
         match abi_check::check(&include, std::slice::from_ref(&path)) {
-            Ok(()) => assert!(!refused, "{}: not refused", case),
+            Ok(_) => assert!(!refused, "{}: not refused", case),
             Err(message) => {
                 assert!(refused, "{}: refused: {}", case, message);
                 let starts = format!("io-forward: {} was written from another ", path.display());
@@ -337,6 +337,7 @@ fn the_build_script_fails_on_a_header_changed_since() {
         "build.rs",
         "build/abi.rs",
         "build/engine.rs",
+        "build/families.rs",
         "src/abi_generated.rs",
         "src/derives_generated.rs",
         "engine/include/io_forward/derives.def",

@@ -16,9 +16,10 @@
 #[allow(dead_code)]
 mod script {
     include!("../build/engine.rs");
+    include!("../build/families.rs");
 }
 
-use script::engine_build;
+use script::{engine_build, families};
 
 use std::ffi::{OsStr, OsString};
 use std::fs;
@@ -788,6 +789,9 @@ fn the_link_check_refuses_what_rustc_could_not_load() {
             name: "check",
             sources: std::slice::from_ref(&src),
             include_dirs: &[],
+            skip: &[],
+            defines: &[],
+            derives: 0,
         };
         let result = engine_build::run(&lib, &lookup);
         let case = format!("{:?}", vars);
@@ -836,7 +840,7 @@ fn the_probe_tells_this_machines_compilers_apart() {
                 .find(|(n, _)| *n == name)
                 .map(|(_, v)| v.to_string())
         };
-        let chain = engine_build::select(&host, &host, &lookup);
+        let chain = engine_build::select(&host, &lookup);
         let command = chain.probe_command(&file);
         let out = Command::new(&command[0])
             .args(&command[1..])
@@ -887,7 +891,7 @@ fn msvc_command_lines_compile_the_engine_with_clang_cl() {
     let lookup = |name: &str| env.iter().find(|(n, _)| n == name).map(|(_, v)| v.clone());
 
     // The probe: clang-cl, in C++17.
-    let chain = engine_build::select(target, target, &lookup);
+    let chain = engine_build::select(target, &lookup);
     assert_eq!(chain.syntax, engine_build::Syntax::Msvc);
     let probe_file = out_dir.join("probe.cpp");
     fs::write(&probe_file, engine_build::PROBE).unwrap();
@@ -911,10 +915,15 @@ fn msvc_command_lines_compile_the_engine_with_clang_cl() {
         derive_crate().join("engine/core"),
         derive_crate().join("engine/include"),
     ];
+    let def = fs::read_to_string(dirs[1].join("io_forward/derives.def")).unwrap();
+    let built = families::built(&def, &|_| true);
     let lib = engine_build::Library {
         name: "iofwd_engine",
         sources: &dirs[..1],
         include_dirs: &dirs,
+        skip: &[],
+        defines: &built.defines,
+        derives: built.derives,
     };
     let lines = engine_build::run(&lib, &lookup).unwrap_or_else(|e| panic!("{}", e));
     assert!(

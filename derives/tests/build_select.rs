@@ -1,7 +1,8 @@
 //! The build script's choice of C++ tools, run as the plain function it is
 //! for every platform it knows, on this machine: which compiler, flags,
 //! archiver and C++ library each environment gives, the commands built from
-//! them, and what a compiler's answer to the probe means.
+//! them, what a compiler's answer to the probe means, and which families
+//! of the table of derives the cargo features build.
 //!
 //! The build script's own file is included, so these test the code that
 //! runs; like it, nothing here may need more than Rust 1.63.
@@ -11,6 +12,7 @@
 #[allow(dead_code)]
 mod script {
     include!("../build/engine.rs");
+    include!("../build/families.rs");
 }
 
 use engine_build::{Family, Probe, Syntax, Toolchain};
@@ -21,7 +23,7 @@ use std::path::{Path, PathBuf};
 
 /// `select` with the environment given as pairs; also returns every name
 /// that was looked up.
-fn select_with(target: &str, host: &str, env: &[(&str, &str)]) -> (Toolchain, Vec<String>) {
+fn select_with(target: &str, env: &[(&str, &str)]) -> (Toolchain, Vec<String>) {
     let asked = RefCell::new(Vec::new());
     let chain = {
         let lookup = |name: &str| {
@@ -30,7 +32,7 @@ fn select_with(target: &str, host: &str, env: &[(&str, &str)]) -> (Toolchain, Ve
                 .find(|(n, _)| *n == name)
                 .map(|(_, v)| v.to_string())
         };
-        engine_build::select(target, host, &lookup)
+        engine_build::select(target, &lookup)
     };
     (chain, asked.into_inner())
 }
@@ -57,7 +59,6 @@ type Env = &'static [(&'static str, &'static str)];
 struct Case {
     name: &'static str,
     target: &'static str,
-    host: &'static str,
     env: Env,
     cxx: &'static [&'static str],
     /// The variable the compiler came from; `None` for the default.
@@ -74,7 +75,6 @@ const CASES: &[Case] = &[
     Case {
         name: "linux gnu, plain variables with a wrapper",
         target: LINUX,
-        host: LINUX,
         env: &[
             ("CXX", "ccache  c++"),
             ("CXXFLAGS", " -O2  -g "),
@@ -92,7 +92,6 @@ const CASES: &[Case] = &[
     Case {
         name: "aarch64 linux gnu, the target's own name first",
         target: "aarch64-unknown-linux-gnu",
-        host: "aarch64-unknown-linux-gnu",
         env: &[
             ("CXX_aarch64-unknown-linux-gnu", "g++-12"),
             ("CXX_aarch64_unknown_linux_gnu", "wrong-underscored"),
@@ -114,7 +113,6 @@ const CASES: &[Case] = &[
     Case {
         name: "x86_64 linux musl, the underscored name before HOST_",
         target: "x86_64-unknown-linux-musl",
-        host: "x86_64-unknown-linux-musl",
         env: &[
             ("CXX_x86_64_unknown_linux_musl", "clang++"),
             ("HOST_CXX", "wrong-host"),
@@ -133,7 +131,6 @@ const CASES: &[Case] = &[
     Case {
         name: "aarch64 linux musl, HOST_ before plain; an empty HOST_CXXFLAGS shields CXXFLAGS",
         target: "aarch64-unknown-linux-musl",
-        host: "aarch64-unknown-linux-musl",
         env: &[
             ("HOST_CXX", "clang++"),
             ("CXX", "wrong-plain"),
@@ -152,7 +149,6 @@ const CASES: &[Case] = &[
     Case {
         name: "blank tools are not set",
         target: LINUX,
-        host: LINUX,
         env: &[
             ("CXX_x86_64-unknown-linux-gnu", "  "),
             ("HOST_CXX", ""),
@@ -169,7 +165,6 @@ const CASES: &[Case] = &[
     Case {
         name: "aarch64 apple darwin, sccache and an explicit library",
         target: "aarch64-apple-darwin",
-        host: "aarch64-apple-darwin",
         env: &[
             ("CXX", "sccache clang++"),
             ("CXXFLAGS", "-stdlib=libc++"),
@@ -186,7 +181,6 @@ const CASES: &[Case] = &[
     Case {
         name: "x86_64 freebsd, variables set",
         target: "x86_64-unknown-freebsd",
-        host: "x86_64-unknown-freebsd",
         env: &[
             ("CXX", "g++13"),
             ("CXXSTDLIB", "stdc++"),
@@ -203,7 +197,6 @@ const CASES: &[Case] = &[
     Case {
         name: "windows msvc, clang-cl and llvm-lib; an empty CXXSTDLIB is none",
         target: "x86_64-pc-windows-msvc",
-        host: "x86_64-pc-windows-msvc",
         env: &[
             ("CXX", "sccache clang-cl.exe"),
             ("CXXFLAGS", "/W4 /Zi"),
@@ -221,7 +214,6 @@ const CASES: &[Case] = &[
     Case {
         name: "aarch64 windows msvc, a driver in cl mode and a full path",
         target: "aarch64-pc-windows-msvc",
-        host: "aarch64-pc-windows-msvc",
         env: &[
             ("HOST_CXX", "clang++ --driver-mode=cl"),
             ("AR", "C:\\LLVM\\bin\\LLVM-LIB.EXE"),
@@ -237,7 +229,6 @@ const CASES: &[Case] = &[
     Case {
         name: "windows msvc, GNU-style clang++ and llvm-ar",
         target: "x86_64-pc-windows-msvc",
-        host: "x86_64-pc-windows-msvc",
         env: &[("CXX", "clang++"), ("AR", "llvm-ar")],
         cxx: &["clang++"],
         cxx_from: Some("CXX"),
@@ -250,7 +241,6 @@ const CASES: &[Case] = &[
     Case {
         name: "windows gnu on windows, variables set",
         target: "x86_64-pc-windows-gnu",
-        host: "x86_64-pc-windows-gnu",
         env: &[
             ("CXX_x86_64_pc_windows_gnu", "clang++"),
             ("CXXSTDLIB", "c++"),
@@ -264,46 +254,11 @@ const CASES: &[Case] = &[
         stdlib: Some("c++"),
     },
     Case {
-        // What the build script of a proc macro never sees, but the
-        // convention covers: building for another machine reads TARGET_
-        // where a host build reads HOST_, and MinGW's tools carry the
-        // target in their names.
-        name: "windows gnu built from linux",
-        target: "x86_64-pc-windows-gnu",
-        host: LINUX,
-        env: &[("HOST_CXX", "wrong-host"), ("TARGET_CXXFLAGS", "-O2")],
-        cxx: &["x86_64-w64-mingw32-g++"],
-        cxx_from: None,
-        syntax: Syntax::Gnu,
-        flags: &["-O2"],
-        ar: &["x86_64-w64-mingw32-ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
-    Case {
-        name: "aarch64 linux built from x86_64: TARGET_ before plain",
-        target: "aarch64-unknown-linux-gnu",
-        host: LINUX,
-        env: &[
-            ("HOST_CXX", "wrong-host"),
-            ("TARGET_CXX", "aarch64-linux-gnu-g++"),
-            ("CXX", "wrong-plain"),
-        ],
-        cxx: &["aarch64-linux-gnu-g++"],
-        cxx_from: Some("TARGET_CXX"),
-        syntax: Syntax::Gnu,
-        flags: &[],
-        ar: &["ar"],
-        ar_syntax: Syntax::Gnu,
-        stdlib: None,
-    },
-    Case {
         // `cargo build --target aarch64-unknown-linux-gnu` on x86_64 builds
         // the proc macro for the host, and its build script's TARGET is the
         // host: the cross target's variables are for the target's own C++.
         name: "a cross build, as the proc macro's build script sees it",
         target: LINUX,
-        host: LINUX,
         env: &[
             ("CXX_aarch64-unknown-linux-gnu", "aarch64-linux-gnu-g++"),
             ("CXX_aarch64_unknown_linux_gnu", "aarch64-linux-gnu-g++"),
@@ -341,7 +296,6 @@ fn tools_follow_the_variables_in_their_order() {
         cases.push(Case {
             name: target,
             target,
-            host: target,
             env: &[],
             cxx: std::slice::from_ref(cxx),
             cxx_from: None,
@@ -353,7 +307,7 @@ fn tools_follow_the_variables_in_their_order() {
         });
     }
     for case in CASES.iter().chain(&cases) {
-        let (chain, asked) = select_with(case.target, case.host, case.env);
+        let (chain, asked) = select_with(case.target, case.env);
         let mut check = |what: &str, ok: bool, got: String| {
             if !ok {
                 failures.push(format!("{}: {} was {}", case.name, what, got));
@@ -366,8 +320,8 @@ fn tools_follow_the_variables_in_their_order() {
         );
         check(
             "where the compiler came from",
-            chain.cxx.from.as_deref() == case.cxx_from,
-            format!("{:?}", chain.cxx.from),
+            chain.cxx_from.as_deref() == case.cxx_from,
+            format!("{:?}", chain.cxx_from),
         );
         check(
             "the flag syntax",
@@ -407,35 +361,17 @@ fn tools_follow_the_variables_in_their_order() {
 }
 
 #[test]
-fn every_variable_has_the_four_names_for_the_kind_of_build() {
-    let table: &[(&str, &str, [&str; 4])] = &[
-        (
-            LINUX,
-            LINUX,
-            [
-                "CXX_x86_64-unknown-linux-gnu",
-                "CXX_x86_64_unknown_linux_gnu",
-                "HOST_CXX",
-                "CXX",
-            ],
-        ),
-        (
-            "aarch64-apple-darwin",
-            LINUX,
-            [
-                "CXX_aarch64-apple-darwin",
-                "CXX_aarch64_apple_darwin",
-                "TARGET_CXX",
-                "CXX",
-            ],
-        ),
+fn every_variable_has_the_four_names_of_a_host_build() {
+    let names = [
+        "CXX_x86_64-unknown-linux-gnu",
+        "CXX_x86_64_unknown_linux_gnu",
+        "HOST_CXX",
+        "CXX",
     ];
-    for (target, host, names) in table {
-        assert_eq!(engine_build::var_names("CXX", target, host), names.to_vec());
-    }
-    let (chain, _) = select_with(LINUX, LINUX, &[]);
+    assert_eq!(engine_build::var_names("CXX", LINUX), names);
+    let (chain, _) = select_with(LINUX, &[]);
     for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for name in engine_build::var_names(var, LINUX, LINUX) {
+        for name in engine_build::var_names(var, LINUX) {
             assert!(chain.env_vars.contains(&name), "{} is not declared", name);
         }
     }
@@ -448,11 +384,7 @@ fn a_tool_that_is_an_existing_file_keeps_its_spaces() {
     let cl = dir.join("cl.exe");
     std::fs::write(&cl, "").unwrap();
     let cl = cl.to_string_lossy().into_owned();
-    let (chain, _) = select_with(
-        "x86_64-pc-windows-msvc",
-        "x86_64-pc-windows-msvc",
-        &[("CXX", &cl)],
-    );
+    let (chain, _) = select_with("x86_64-pc-windows-msvc", &[("CXX", &cl)]);
     assert_eq!(chain.cxx.words, [cl]);
     assert_eq!(chain.syntax, Syntax::Msvc);
 }
@@ -600,20 +532,32 @@ fn commands_speak_each_platforms_syntax() {
         },
     ];
     for p in &table {
-        let (chain, _) = select_with(p.target, p.target, p.env);
+        let (chain, _) = select_with(p.target, p.env);
         // The compiler is not asked here: the platform's default library
         // stands in for its answer.
         let runtime = chain.runtime(&probe(p.family, None));
         let profile = engine_build::profile(p.family, "0");
-        let args = chain.compile_args(profile, &[PathBuf::from("inc")]);
+        let args = chain.compile_args(
+            profile,
+            &[PathBuf::from("inc")],
+            &["IOFWD_WITHOUT_TOKIO".to_string()],
+        );
         let object = format!("unit.{}", chain.object_extension());
         let compile =
             strings(&chain.compile_command(&args, Path::new("unit.cpp"), Path::new(&object)));
         assert_eq!(compile[0], chain.cxx.words[0], "{}", p.target);
+        // A family left out is a macro of ours, before the user's flags.
+        let define = if chain.syntax == Syntax::Msvc {
+            "/DIOFWD_WITHOUT_TOKIO"
+        } else {
+            "-DIOFWD_WITHOUT_TOKIO"
+        };
+        let defined = position(&compile, define);
         let user = compile
             .iter()
             .position(|w| w.ends_with("DUSER"))
             .expect("the user's flag");
+        assert!(defined < user, "{}: {:?}", p.target, compile);
         for flag in p.ours {
             assert!(
                 position(&compile, flag) < user,
@@ -694,7 +638,6 @@ fn commands_speak_each_platforms_syntax() {
 fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
     let (chain, _) = select_with(
         "i686-unknown-linux-gnu",
-        "i686-unknown-linux-gnu",
         &[("RUSTC_LINKER", "/opt/bin/my-cc")],
     );
     let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
@@ -705,7 +648,7 @@ fn the_link_check_uses_cargos_linker_and_the_targets_arch() {
     );
     assert_eq!(&check[..3], ["/opt/bin/my-cc", "-m32", "-shared"]);
     // A library named with a kind links under its plain name.
-    let (chain, _) = select_with(LINUX, LINUX, &[("CXXSTDLIB", "static=stdc++")]);
+    let (chain, _) = select_with(LINUX, &[("CXXSTDLIB", "static=stdc++")]);
     let runtime = chain.runtime(&probe(Family::Gcc, Some("stdc++")));
     let check = strings(
         &chain
@@ -743,9 +686,11 @@ fn the_runtime_library_comes_from_the_variable_the_compiler_or_the_platform() {
         ("x86_64-pc-windows-gnu", &[], None, Some("stdc++"), "the default"),
         ("x86_64-pc-windows-gnullvm", &[], None, Some("c++"), "the default"),
         ("aarch64-linux-android", &[], Some("c++"), Some("c++_shared"), "the compiler's headers"),
+        // Android's libc++ by default as well.
+        ("aarch64-linux-android", &[], None, Some("c++_shared"), "the default"),
     ];
     for (target, env, answer, lib, why) in table {
-        let (chain, _) = select_with(target, target, env);
+        let (chain, _) = select_with(target, env);
         let runtime = chain.runtime(&probe(Family::Clang, *answer));
         assert_eq!(
             runtime.lib.as_deref(),
@@ -785,7 +730,8 @@ fn probe_answers_name_the_family_library_and_level() {
             201703,
         ),
         (
-            "iofwd_stdlib \"msvc\"\niofwd_family \"clang-cl\"\niofwd_cplusplus 202002L\n",
+            // The probe says "clang" for every Clang; MSVC's flags make it clang-cl.
+            "iofwd_stdlib \"msvc\"\niofwd_family \"clang\"\niofwd_cplusplus 202002L\n",
             Syntax::Msvc,
             Family::ClangCl,
             Some(""),
@@ -793,7 +739,7 @@ fn probe_answers_name_the_family_library_and_level() {
         ),
         (
             // clang++ for an MSVC target defines _MSC_VER but speaks GNU.
-            "iofwd_family \"clang-cl\"\niofwd_cplusplus 201703L\n",
+            "iofwd_family \"clang\"\niofwd_cplusplus 201703L\n",
             Syntax::Gnu,
             Family::Clang,
             None,
@@ -856,4 +802,58 @@ fn each_family_optimises_as_chosen_and_as_asked() {
             }
         }
     }
+}
+
+/// Each set of the crate's features builds the std derives and the families
+/// it names, and no more: the others' macros are defined out, and with no
+/// async family the async step's sources are left out as well.
+#[test]
+fn the_features_choose_the_families_built() {
+    let def = include_str!("../engine/include/io_forward/derives.def");
+    // The rows of each family, as the table has them.
+    let rows = |family: &str| {
+        def.lines()
+            .filter(|line| line.starts_with("IOFWD_DERIVE("))
+            .filter(|line| line.split(", ").nth(3) == Some(family))
+            .count()
+    };
+    let (std, tokio, futures_io) = (rows("STD"), rows("TOKIO"), rows("FUTURES_IO"));
+    assert!(std > 0 && tokio > 0 && futures_io > 0);
+    // (features on, macros defined, derives built, the async step built)
+    let table: [(&[&str], &[&str], usize, bool); 4] = [
+        (
+            &[],
+            &["IOFWD_WITHOUT_TOKIO", "IOFWD_WITHOUT_FUTURES_IO"],
+            std,
+            false,
+        ),
+        (
+            &["CARGO_FEATURE_TOKIO"],
+            &["IOFWD_WITHOUT_FUTURES_IO"],
+            std + tokio,
+            true,
+        ),
+        (
+            &["CARGO_FEATURE_FUTURES_IO"],
+            &["IOFWD_WITHOUT_TOKIO"],
+            std + futures_io,
+            true,
+        ),
+        (
+            &["CARGO_FEATURE_TOKIO", "CARGO_FEATURE_FUTURES_IO"],
+            &[],
+            std + tokio + futures_io,
+            true,
+        ),
+    ];
+    for (on, defines, derives, any_async) in table {
+        let built = script::families::built(def, &|var| on.contains(&var));
+        assert_eq!(built.defines, defines, "{:?}", on);
+        assert_eq!(built.derives, derives, "{:?}", on);
+        assert_eq!(built.any_async, any_async, "{:?}", on);
+    }
+    assert_eq!(
+        script::families::feature_var("futures-io"),
+        "CARGO_FEATURE_FUTURES_IO"
+    );
 }

@@ -36,6 +36,21 @@ fn rejected_enums_match_their_snapshots() {
     assert_all_ok(reports);
 }
 
+/// A family whose feature is off answers each use of its derives, and of
+/// `pinned` when every async family is off, with one error at the derive's
+/// or attribute's name that names the feature and the dependency line. The
+/// snapshot is of the build with no feature on; the other builds check the
+/// messages in `errors_keep_their_message_in_every_edition`.
+#[test]
+fn a_family_that_is_off_names_its_feature() {
+    if !support::features().is_empty() {
+        eprintln!("skipped: the snapshot is of the build without features");
+        return;
+    }
+    let files = fixtures("tests/ui/features_off");
+    assert_all_ok(par_map(&files, |file| check(file, Expect::Fail)));
+}
+
 #[test]
 fn accepted_enums_compile_cleanly() {
     let files = fixtures("tests/ui/pass");
@@ -166,6 +181,57 @@ fn errors_keep_their_message_in_every_edition() {
              async derives (`AsyncRead`, `FuturesAsyncRead`, …), named by its own name",
         ),
     ];
+    // A family left out answers with the error that names its feature
+    // instead, whatever the enum.
+    // The dependency line names the version as `0.1` (or `1` from 1.0).
+    let mut version = env!("CARGO_PKG_VERSION").split('.');
+    let version = match version.next().unwrap() {
+        "0" => format!("0.{}", version.next().unwrap()),
+        major => major.to_string(),
+    };
+    let off = |feature: &str, what: &str| {
+        format!(
+            "error: {} needs io-forward's cargo feature {}: in Cargo.toml, write \
+             `io-forward = {{ version = \"{}\", features = [\"{}\"] }}`",
+            what,
+            feature,
+            version,
+            feature.split(' ').next().unwrap().trim_matches('`')
+        )
+    };
+    let tokio = cfg!(feature = "tokio");
+    let futures_io = cfg!(feature = "futures-io");
+    // The errors rustc must show, in order.
+    let errors_of = |kind: &str, message: &str| -> Vec<String> {
+        let pinned_off = off("`tokio` or `futures-io`", "`#[io_forward::pinned]`");
+        match kind {
+            "async misfit" if !tokio && !futures_io => vec![
+                off("`tokio`", "`AsyncRead`"),
+                off("`futures-io`", "`FuturesAsyncWrite`"),
+            ],
+            // The family that is on judges the item as ever.
+            "async misfit" if !tokio => vec![off("`tokio`", "`AsyncRead`"), message.to_string()],
+            "async misfit" if !futures_io => vec![
+                message.to_string(),
+                off("`futures-io`", "`FuturesAsyncWrite`"),
+            ],
+            "crate-path attribute" if !tokio => vec![off("`tokio`", "`AsyncWrite`")],
+            // Each of the two answers for itself.
+            "pinned attribute on a misfit" if !tokio && !futures_io => {
+                vec![pinned_off, off("`tokio`", "`AsyncRead`")]
+            }
+            // The attribute marks the enum, which the derive judges: off,
+            // it answers for its feature alone.
+            "pinned attribute on a misfit" if !tokio => vec![off("`tokio`", "`AsyncRead`")],
+            "pinned attribute's own" if !tokio && !futures_io => vec![pinned_off],
+            _ if message.is_empty() => Vec::new(),
+            _ => vec![message.to_string()],
+        }
+    };
+    let kinds: Vec<(&str, &str, Vec<String>)> = kinds
+        .iter()
+        .map(|&(kind, source, message)| (kind, source, errors_of(kind, message)))
+        .collect();
     let minor = rustc_minor();
     let dir = scratch_dir().join("editions");
     fs::create_dir_all(&dir).unwrap();
@@ -179,10 +245,10 @@ fn errors_keep_their_message_in_every_edition() {
             continue;
         }
         for kind in &kinds {
-            cases.push((edition, *kind));
+            cases.push((edition, kind));
         }
     }
-    let reports = par_map(&cases, |&(edition, (kind, source, message))| {
+    let reports = par_map(&cases, |&(edition, &(kind, source, ref expected))| {
         let name = format!(
             "{}_{}",
             kind.replace(|c: char| !c.is_ascii_alphanumeric(), "_"),
@@ -209,17 +275,17 @@ fn errors_keep_their_message_in_every_edition() {
             .lines()
             .filter(|l| l.starts_with("error") && !l.starts_with("error: aborting"))
             .collect();
-        let behaved = if message.is_empty() {
+        let behaved = if expected.is_empty() {
             out.status.success() && stderr.is_empty()
         } else {
-            !out.status.success() && errors == [message]
+            !out.status.success() && errors == *expected
         };
         if behaved {
             None
         } else {
             Some(format!(
-                "{} in edition {}: expected only `{}` (nothing for a valid derive), rustc said:\n{}",
-                kind, edition, message, stderr
+                "{} in edition {}: expected only {:?} (nothing for a valid derive), rustc said:\n{}",
+                kind, edition, expected, stderr
             ))
         }
     });

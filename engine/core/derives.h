@@ -25,6 +25,9 @@ struct Row {
   const char* definition;  // the trait's text (io_traits.h, async_traits.h)
   // The table made from `definition` and `path`, without its holes filled.
   parse::FixedTrait trait;
+  // False for a family this build leaves out: then only `name` and
+  // `family` are set.
+  bool built;
 };
 
 // Indexed by iofwd_derive_id.

@@ -52,21 +52,34 @@ pub fn proc_macro_artifact() -> PathBuf {
     }
 }
 
-// Other crates' tests include this file, which have no `forward` feature.
+/// The crate's features that this test binary was built with, for the
+/// macro's own build: the tests expect what those features give. Other
+/// crates that share this file (tests/trait-derives) have none of these
+/// features, which rustc would otherwise call unexpected there (a lint
+/// that Rust 1.63 does not know).
 #[allow(unknown_lints, unexpected_cfgs)]
+pub fn features() -> String {
+    let mut on = Vec::new();
+    if cfg!(feature = "tokio") {
+        on.push("tokio");
+    }
+    if cfg!(feature = "futures-io") {
+        on.push("futures-io");
+    }
+    if cfg!(feature = "forward") {
+        on.push("forward");
+    }
+    on.join(",")
+}
+
 fn build_proc_macro() -> Result<PathBuf, String> {
     let output = Command::new(cargo())
         .arg("build")
         .arg("--lib")
         .arg("--offline")
+        .arg("--features")
+        .arg(features())
         .arg("--message-format=json")
-        // The tests of trait forwarding run where the feature is on, and
-        // need the macros it adds.
-        .args(if cfg!(feature = "forward") {
-            &["--features", "forward"][..]
-        } else {
-            &[][..]
-        })
         .arg("--manifest-path")
         .arg(crate_dir().join("Cargo.toml"))
         .arg("--target-dir")

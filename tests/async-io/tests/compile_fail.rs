@@ -31,6 +31,9 @@
 //!
 //! Nothing here may need a newer standard library than Rust 1.63.
 
+// Derives of both families: the build with both features runs it.
+#![cfg(all(feature = "tokio-derives", feature = "futures-derives"))]
+
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};

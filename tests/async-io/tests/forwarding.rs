@@ -16,6 +16,9 @@
 //! The expected answers are not written down: each call is made on a bare
 //! `Scripted` with the same script as well, and the enum must agree with it.
 
+// Derives of both families: the build with both features runs it.
+#![cfg(all(feature = "tokio-derives", feature = "futures-derives"))]
+
 use io_forward_async_tests::{poll_once, Log, Scripted, Seen, Step};
 use std::io::{Cursor, IoSlice, IoSliceMut, SeekFrom};
 use std::pin::Pin;

@@ -4,6 +4,10 @@
 //! through the enum must be what the wrapped value holds afterwards, and
 //! what is read through it must be what the wrapped value held.
 
+// Needs io-forward's `futures-io` feature only, so that the build with that
+// family alone runs it too (scripts/test.sh).
+#![cfg(feature = "futures-derives")]
+
 use futures::executor::block_on;
 use futures::io::{AllowStdIo, AsyncBufReadExt, AsyncReadExt, AsyncSeekExt, AsyncWriteExt, Cursor};
 use io_forward::{FuturesAsyncBufRead, FuturesAsyncRead, FuturesAsyncSeek, FuturesAsyncWrite};

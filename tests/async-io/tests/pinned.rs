@@ -7,6 +7,9 @@
 //!
 //! Nothing here may need a newer standard library than Rust 1.63.
 
+// Derives of both families: the build with both features runs it.
+#![cfg(all(feature = "tokio-derives", feature = "futures-derives"))]
+
 use bytes::Bytes;
 use futures::executor::block_on;
 use futures::io::{AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _};

@@ -6,6 +6,9 @@
 //! through a re-export. Each is used at concrete arguments, with real
 //! reads and writes through it.
 
+// Derives of both families: the build with both features runs it.
+#![cfg(all(feature = "tokio-derives", feature = "futures-derives"))]
+
 use futures::executor::block_on;
 use io_forward_async_tests::{poll_once, Seen};
 use std::cell::RefCell;

@@ -7,6 +7,10 @@
 //! The derives and tokio's traits are imported under the same names: a
 //! derive macro and a trait live in different namespaces.
 
+// Needs io-forward's `tokio` feature only, so that the build with that
+// family alone runs it too (scripts/test.sh).
+#![cfg(feature = "tokio-derives")]
+
 use io_forward::{AsyncBufRead, AsyncRead, AsyncSeek, AsyncWrite};
 use io_forward_async_tests::TempDir;
 use std::io::{Cursor, SeekFrom};

@@ -65,27 +65,178 @@ pub mod abi_gen {
         structs(&words, &mut abi)?;
         functions(&words, &mut abi)?;
         let mut registration = head("the derives' registration");
-        for &[id, name, fn_name, family] in &rows {
-            let attributes = if family == "STD" {
-                ""
-            } else {
-                ", attributes(io_forward)"
-            };
-            registration.push_str(&format!(
-                "#[doc = include_str!(\"docs/{fn_name}.md\")]\n\
-                 #[proc_macro_derive({name}{attributes})]\n\
-                 pub fn derive_{fn_name}(input: TokenStream) -> TokenStream {{\n    \
-                 derive(bridge::IOFWD_DERIVE_{id}, input)\n}}\n",
-                fn_name = fn_name,
-                name = name,
-                attributes = attributes,
-                id = id,
-            ));
-        }
+        let features = families(derives_def, &rows)?;
+        register(&rows, &features, &mut registration);
         Ok(Generated {
             abi,
             derives: registration,
         })
+    }
+
+    /// The cfg under which a family's code is registered: its feature's, or
+    /// none for STD, which is always built.
+    fn family_cfg<'a>(family: &str, features: &[[&'a str; 2]]) -> Option<&'a str> {
+        features.iter().find(|f| f[0] == family).map(|f| f[1])
+    }
+
+    /// The derives' registration: each derive of a family that has a feature
+    /// twice, under `cfg(feature)` the real one and under its negation one
+    /// that answers with the error naming the feature; then the `pinned`
+    /// attribute, which comes with any of the features, the same way; then
+    /// the module that writes that error, where some feature is off.
+    fn register(rows: &[[&str; 4]], features: &[[&str; 2]], rust: &mut String) {
+        for &[id, name, fn_name, family] in rows {
+            let (attributes, feature) = match family_cfg(family, features) {
+                None => ("", None),
+                Some(feature) => (", attributes(io_forward)", Some(feature)),
+            };
+            let head = format!(
+                "#[doc = include_str!(\"docs/{fn_name}.md\")]\n{needs}\
+                 #[proc_macro_derive({name}{attributes})]\n\
+                 pub fn derive_{fn_name}",
+                fn_name = fn_name,
+                needs = feature.map(needs_feature).unwrap_or_default(),
+                name = name,
+                attributes = attributes,
+            );
+            let feature = match feature {
+                None => {
+                    rust.push_str(&format!(
+                        "{}(input: TokenStream) -> TokenStream {{\n    \
+                         derive(bridge::IOFWD_DERIVE_{}, input)\n}}\n",
+                        head, id
+                    ));
+                    continue;
+                }
+                Some(feature) => feature,
+            };
+            rust.push_str(&format!(
+                "#[cfg(feature = \"{feature}\")]\n\
+                 {head}(input: TokenStream) -> TokenStream {{\n    \
+                 derive(bridge::IOFWD_DERIVE_{id}, input)\n}}\n\
+                 #[cfg(not(feature = \"{feature}\"))]\n\
+                 {head}(_: TokenStream) -> TokenStream {{\n    \
+                 feature_off::error(\"`{name}`\", \"`{feature}`\", \"{feature}\")\n}}\n",
+                feature = feature,
+                head = head,
+                id = id,
+                name = name,
+            ));
+        }
+        let any: Vec<String> = features
+            .iter()
+            .map(|f| format!("feature = \"{}\"", f[1]))
+            .collect();
+        let any = format!("any({})", any.join(", "));
+        let named: Vec<String> = features.iter().map(|f| format!("`{}`", f[1])).collect();
+        let pinned_head = format!(
+            "#[doc = include_str!(\"pinned.md\")]\n\
+             #[doc = \"\"]\n\
+             #[doc = \"Needs the cargo feature {} (see [the table of features](crate#features)).\"]\n\
+             #[cfg_attr(docsrs, doc(cfg({})))]\n\
+             #[proc_macro_attribute]\n\
+             pub fn pinned",
+            one_of(&named),
+            any
+        );
+        rust.push_str(&format!(
+            "#[cfg({any})]\n\
+             {pinned_head}(args: TokenStream, item: TokenStream) -> TokenStream {{\n    \
+             // SAFETY: as for `derive`; the one array holds both streams.\n    \
+             bridge::expand_attribute(args, item, &mut |tokens, args_len, len, out| unsafe {{\n        \
+             bridge::iofwd_attribute_pinned(tokens, args_len, len, out)\n    \
+             }})\n}}\n\
+             // The item stays, so that its own derives run and nothing it\n\
+             // defines goes missing.\n\
+             #[cfg(not({any}))]\n\
+             {pinned_head}(_: TokenStream, item: TokenStream) -> TokenStream {{\n    \
+             let mut out = feature_off::error(\"`#[io_forward::pinned]`\", \"{one_of}\", \"{first}\");\n    \
+             out.extend(item);\n    \
+             out\n}}\n",
+            any = any,
+            pinned_head = pinned_head,
+            one_of = one_of(&named),
+            first = features[0][1],
+        ));
+        let all: Vec<String> = features
+            .iter()
+            .map(|f| format!("feature = \"{}\"", f[1]))
+            .collect();
+        rust.push_str(&format!(
+            "// The error of a family left out, where one is.\n\
+             #[cfg(not(all({all})))]\n\
+             mod feature_off;\n",
+            all = all.join(", "),
+        ));
+    }
+
+    /// The doc lines that name a derive's feature, for docs.rs as well.
+    fn needs_feature(feature: &str) -> String {
+        format!(
+            "#[doc = \"\"]\n\
+             #[doc = \"Needs the cargo feature `{feature}` (see [the table of features](crate#features)).\"]\n\
+             #[cfg_attr(docsrs, doc(cfg(feature = \"{feature}\")))]\n",
+            feature = feature
+        )
+    }
+
+    /// "`a`", "`a` or `b`", "`a`, `b` or `c`".
+    fn one_of(named: &[String]) -> String {
+        match named.split_last() {
+            Some((last, [])) => last.clone(),
+            Some((last, rest)) => format!("{} or {}", rest.join(", "), last),
+            None => String::new(),
+        }
+    }
+
+    /// derives.def's section of features: each `IOFWD_FAMILY(FAMILY,
+    /// "feature")`, as the family and the feature. Every family of a row but
+    /// STD has one line, and every line's family has a row; a family may be
+    /// named once.
+    fn families<'a>(def: &'a str, rows: &[[&str; 4]]) -> Result<Vec<[&'a str; 2]>, String> {
+        let err = |what: String| Err(format!("io_forward/derives.def: {}", what));
+        let lines: Vec<&str> = def
+            .lines()
+            .map(str::trim)
+            .filter(|l| l.starts_with("IOFWD_FAMILY("))
+            .collect();
+        let mut families: Vec<[&str; 2]> = Vec::new();
+        for line in lines {
+            let inner = line["IOFWD_FAMILY(".len()..].strip_suffix(')');
+            let parsed = inner.and_then(|inner| {
+                let (family, feature) = inner.split_once(',')?;
+                let feature = feature.trim().strip_prefix('"')?.strip_suffix('"')?;
+                let valid = |b: u8| b.is_ascii_lowercase() || b.is_ascii_digit() || b == b'-';
+                let family = family.trim();
+                if family.is_empty() || feature.is_empty() || !feature.bytes().all(valid) {
+                    return None;
+                }
+                Some([family, feature])
+            });
+            let family = match parsed {
+                Some(family) => family,
+                None => return err(format!("cannot read the feature line `{}`", line)),
+            };
+            if family[0] == "STD" {
+                return err("STD has no feature: its derives are always built".to_string());
+            }
+            if families.iter().any(|f| f[0] == family[0] || f[1] == family[1]) {
+                return err(format!("{} or its feature is named twice", family[0]));
+            }
+            if !rows.iter().any(|r| r[3] == family[0]) {
+                return err(format!("the feature of {}, which no derive has", family[0]));
+            }
+            families.push(family);
+        }
+        for row in rows {
+            if row[3] != "STD" && !families.iter().any(|f| f[0] == row[3]) {
+                return err(format!("the family {} of {} has no feature", row[3], row[1]));
+            }
+        }
+        if families.is_empty() {
+            return err("no features: the async families each need one".to_string());
+        }
+        Ok(families)
     }
 
     /// `IOFWD_ABI_VERSION` as a `u32`, every `IOFWD_NAME = N` enumerator as a

@@ -2,7 +2,9 @@
 //! once through io-forward (`via_io_forward`), from one macro: each module
 //! does real I/O through every derive (a file, in-memory cursors, an
 //! in-memory pipe, and a pinned enum over a reader that is not `Unpin`), and
-//! bench/py/build.py compares the two modules' expansions.
+//! bench/py/build.py compares the two modules' expansions. The std derives'
+//! part alone is checked the same way against the std baseline
+//! (`via_baseline_std`, `via_io_forward_std`).
 
 use std::marker::PhantomPinned;
 use std::pin::Pin;
@@ -54,18 +56,12 @@ impl<R: futures_io::AsyncRead> futures_io::AsyncRead for NotUnpin<R> {
 
 fn assert_unpin<T: Unpin>() {}
 
-macro_rules! check {
+/// The std derives' part of `check!`, which is also all of the std
+/// baseline's: their enums and the I/O through them.
+macro_rules! check_std {
     ($d:ident) => {
-        use futures::io::{
-            AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _,
-        };
         use std::io::{self, BufRead as _, IoSlice, IoSliceMut, Read as _, Seek as _, SeekFrom};
         use std::io::Write as _;
-        use tokio::io::{
-            AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _,
-        };
-
-        use super::{assert_unpin, NotUnpin};
 
         /// The std derives over a lifetime, a bounded parameter, a where
         /// clause and a variant that holds the enum.
@@ -86,58 +82,7 @@ macro_rules! check {
             Other(W),
         }
 
-        #[derive($d::AsyncRead, $d::AsyncWrite, $d::AsyncBufRead, $d::AsyncSeek)]
-        pub enum TokioStream<T> {
-            Memory(io::Cursor<Vec<u8>>),
-            Other(T),
-        }
-
-        #[derive(
-            $d::FuturesAsyncRead,
-            $d::FuturesAsyncWrite,
-            $d::FuturesAsyncBufRead,
-            $d::FuturesAsyncSeek
-        )]
-        #[io_forward(futures_io = "futures::io")]
-        pub enum FuturesStream<T> {
-            Memory(futures::io::Cursor<Vec<u8>>),
-            Other(T),
-        }
-
-        #[$d::pinned]
-        #[derive($d::AsyncRead, $d::AsyncWrite, $d::AsyncBufRead, $d::FuturesAsyncRead)]
-        #[io_forward(tokio = "crate::rt::tokio")]
-        pub enum Either<A, B> {
-            Left(A),
-            Right(B),
-            #[cfg(any())]
-            Never(A),
-        }
-
-        /// Reads through the pinned enum knowing only the trait: no `Unpin`.
-        async fn tokio_read_all<A, B>(either: Either<A, B>) -> io::Result<Vec<u8>>
-        where
-            A: tokio::io::AsyncRead,
-            B: tokio::io::AsyncRead,
-        {
-            let mut either = Box::pin(either);
-            let mut out = Vec::new();
-            tokio::io::AsyncReadExt::read_to_end(&mut either, &mut out).await?;
-            Ok(out)
-        }
-
-        async fn futures_read_all<A, B>(either: Either<A, B>) -> io::Result<Vec<u8>>
-        where
-            A: futures_io::AsyncRead,
-            B: futures_io::AsyncRead,
-        {
-            let mut either = Box::pin(either);
-            let mut out = Vec::new();
-            futures::io::AsyncReadExt::read_to_end(&mut either, &mut out).await?;
-            Ok(out)
-        }
-
-        fn std_io(tag: &str) -> io::Result<()> {
+        pub fn std_io(tag: &str) -> io::Result<()> {
             type G<'a> = Generic<'a, io::Cursor<Vec<u8>>>;
             let mut g: G = Generic::Memory(io::Cursor::new(Vec::new()));
             g.write_all(b"one\ntwo\n")?;
@@ -192,6 +137,72 @@ macro_rules! check {
             memory.read_to_string(&mut disk)?;
             assert_eq!(disk, "diskmemory");
             Ok(())
+        }
+    };
+}
+
+macro_rules! check {
+    ($d:ident) => {
+        check_std!($d);
+
+        use futures::io::{
+            AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _,
+        };
+        use tokio::io::{
+            AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _,
+        };
+
+        use super::{assert_unpin, NotUnpin};
+
+        #[derive($d::AsyncRead, $d::AsyncWrite, $d::AsyncBufRead, $d::AsyncSeek)]
+        pub enum TokioStream<T> {
+            Memory(io::Cursor<Vec<u8>>),
+            Other(T),
+        }
+
+        #[derive(
+            $d::FuturesAsyncRead,
+            $d::FuturesAsyncWrite,
+            $d::FuturesAsyncBufRead,
+            $d::FuturesAsyncSeek
+        )]
+        #[io_forward(futures_io = "futures::io")]
+        pub enum FuturesStream<T> {
+            Memory(futures::io::Cursor<Vec<u8>>),
+            Other(T),
+        }
+
+        #[$d::pinned]
+        #[derive($d::AsyncRead, $d::AsyncWrite, $d::AsyncBufRead, $d::FuturesAsyncRead)]
+        #[io_forward(tokio = "crate::rt::tokio")]
+        pub enum Either<A, B> {
+            Left(A),
+            Right(B),
+            #[cfg(any())]
+            Never(A),
+        }
+
+        /// Reads through the pinned enum knowing only the trait: no `Unpin`.
+        async fn tokio_read_all<A, B>(either: Either<A, B>) -> io::Result<Vec<u8>>
+        where
+            A: tokio::io::AsyncRead,
+            B: tokio::io::AsyncRead,
+        {
+            let mut either = Box::pin(either);
+            let mut out = Vec::new();
+            tokio::io::AsyncReadExt::read_to_end(&mut either, &mut out).await?;
+            Ok(out)
+        }
+
+        async fn futures_read_all<A, B>(either: Either<A, B>) -> io::Result<Vec<u8>>
+        where
+            A: futures_io::AsyncRead,
+            B: futures_io::AsyncRead,
+        {
+            let mut either = Box::pin(either);
+            let mut out = Vec::new();
+            futures::io::AsyncReadExt::read_to_end(&mut either, &mut out).await?;
+            Ok(out)
         }
 
         async fn tokio_io() -> io::Result<()> {
@@ -316,6 +327,16 @@ mod via_io_forward {
     check!(io_forward);
 }
 
+// The std derives alone, through the std baseline and through io-forward:
+// the figures of the default features compare these two crates.
+mod via_baseline_std {
+    check_std!(baseline_std_derive);
+}
+
+mod via_io_forward_std {
+    check_std!(io_forward);
+}
+
 fn main() {
     for (name, run) in [
         (
@@ -323,6 +344,8 @@ fn main() {
             via_baseline::run as fn(&str) -> std::io::Result<()>,
         ),
         ("io-forward", via_io_forward::run),
+        ("baseline-std", via_baseline_std::std_io),
+        ("io-forward-std", via_io_forward_std::std_io),
     ] {
         if let Err(e) = run(name) {
             eprintln!("baseline-check: the I/O through {} failed: {}", name, e);
