@@ -1,8 +1,8 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 190e52487caa0b3b.
-const IOFWD_ABI_VERSION: u32 = 6;
+// Stamp: abi.h and derives.def hash d19c22e08f7850c0.
+const IOFWD_ABI_VERSION: u32 = 7;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;
 #[allow(dead_code)]
@@ -90,5 +90,8 @@ extern "C" {
     pub fn iofwd_derive(which: u32, tokens: *const RawToken, len: usize, out: *mut RawOutput);
     pub fn iofwd_attribute_pinned(tokens: *const RawToken, args_len: usize, len: usize, out: *mut RawOutput);
     pub fn iofwd_derive_trait(tokens: *const RawToken, len: usize, path: *const u8, path_len: usize, definition: *const u8, definition_len: usize, assoc_names: *const *const u8, assoc_lens: *const usize, n_assoc: usize, out: *mut RawOutput);
+    pub fn iofwd_attribute_forwardable(tokens: *const RawToken, args_len: usize, len: usize, out: *mut RawOutput);
+    pub fn iofwd_derive_forward(tokens: *const RawToken, len: usize, out: *mut RawOutput);
+    pub fn iofwd_forward(tokens: *const RawToken, len: usize, out: *mut RawOutput);
     pub fn iofwd_output_free(out: *mut RawOutput);
 }

@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the derives' registration.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash 190e52487caa0b3b.
+// Stamp: abi.h and derives.def hash d19c22e08f7850c0.
 #[doc = include_str!("docs/read.md")]
 #[proc_macro_derive(Read)]
 pub fn derive_read(input: TokenStream) -> TokenStream {

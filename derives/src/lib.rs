@@ -54,6 +54,7 @@
 //! | (none) | [`Read`](macro@Read), [`Write`](macro@Write), [`Seek`](macro@Seek), [`BufRead`](macro@BufRead): always there |
 //! | `tokio` | tokio's [`AsyncRead`](macro@AsyncRead), [`AsyncWrite`](macro@AsyncWrite), [`AsyncBufRead`](macro@AsyncBufRead), [`AsyncSeek`](macro@AsyncSeek), with `#[io_forward(tokio = "…")]` and [`pinned`](macro@pinned) |
 //! | `futures-io` | futures-io's [`FuturesAsyncRead`](macro@FuturesAsyncRead), [`FuturesAsyncWrite`](macro@FuturesAsyncWrite), [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead), [`FuturesAsyncSeek`](macro@FuturesAsyncSeek), with `#[io_forward(futures_io = "…")]` and [`pinned`](macro@pinned) |
+//! | `forward` | `#[io_forward::forwardable]` and `#[derive(io_forward::Forward)]`: any trait forwarded through an enum ([Forwarding any trait](#forwarding-any-trait)); its pinned methods through `pinned` when `tokio` or `futures-io` is on too |
 //!
 //! ```toml
 //! [dependencies]
@@ -523,7 +524,6 @@
            `#[derive(io_forward::Forward)]`, which forward any trait whose methods take a \
            receiver, local or foreign, through an enum."
 )]
-
 #![cfg_attr(docsrs, feature(doc_cfg))]
 
 use proc_macro::TokenStream;
