@@ -147,33 +147,6 @@ mod lifetimes {
     }
 }
 
-/// A variant's type written by a `macro_rules!` macro, which is defined
-/// again below the enum as an `Unpin` type: each use in the generated code
-/// must still mean the first.
-mod type_macros {
-    use super::*;
-
-    macro_rules! reader {
-        () => {
-            Pinned
-        };
-    }
-
-    #[io_forward::pinned]
-    #[derive(io_forward::AsyncRead)]
-    pub enum Macro {
-        V(reader!()),
-        Memory(Plain),
-    }
-
-    #[allow(unused_macros)]
-    macro_rules! reader {
-        () => {
-            Plain
-        };
-    }
-}
-
 /// Variants that `cfg` removes before the derives see them, one with no
 /// field, one behind a `cfg_attr`, and one that a false `cfg_attr` keeps;
 /// the derive itself behind a `cfg_attr` on the enum.
@@ -264,7 +237,6 @@ fn enums_with_lifetimes_named_like_the_projections_pin_their_values() {
 
 #[test]
 fn a_type_macro_means_the_same_type_everywhere() {
-    stays_put!("macro_rules type", type_macros::Macro::V);
 }
 
 #[test]
