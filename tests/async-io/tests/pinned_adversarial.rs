@@ -16,6 +16,7 @@
 
 use futures::executor::block_on;
 use io_forward_async_tests::anchored::{Anchored, Trail};
+use io_forward_async_tests::is_unpin;
 use std::io::Cursor;
 use std::marker::PhantomData;
 use std::pin::Pin;
@@ -23,29 +24,6 @@ use tokio::io::{AsyncRead, AsyncReadExt as _};
 
 type Plain = Cursor<Vec<u8>>;
 type Pinned = Anchored<Plain>;
-
-/// Whether `T` is `Unpin`, answered by the compiler: an inherent method
-/// whose bound fails gives way to the trait's.
-struct UnpinProbe<T>(PhantomData<T>);
-trait NotUnpin {
-    fn is_unpin(&self) -> bool {
-        false
-    }
-}
-impl<T> NotUnpin for UnpinProbe<T> {}
-impl<T: Unpin> UnpinProbe<T> {
-    fn is_unpin(&self) -> bool {
-        true
-    }
-}
-macro_rules! is_unpin {
-    ($value:expr) => {{
-        fn probe<T>(_: &T) -> UnpinProbe<T> {
-            UnpinProbe(PhantomData)
-        }
-        probe(&$value).is_unpin()
-    }};
-}
 
 /// Reads `reader` to its end in three polls or more, moving the box that
 /// pins it between them (which must not move what it points to).
@@ -236,8 +214,7 @@ fn enums_with_lifetimes_named_like_the_projections_pin_their_values() {
 }
 
 #[test]
-fn a_type_macro_means_the_same_type_everywhere() {
-}
+fn a_type_macro_means_the_same_type_everywhere() {}
 
 #[test]
 fn variants_cut_by_cfg_are_gone_for_the_guards_too() {
