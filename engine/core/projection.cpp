@@ -116,6 +116,14 @@ const Token* find_self(Range r) {
   return nullptr;
 }
 
+// The first macro call in `r`, at any depth: the macro's last identifier,
+// whose `!` and group follow it; or null.
+const Token* find_macro_call(Range r) {
+  for (const Token* t = r.begin; t != r.end; ++t)
+    if (is_ident(*t) && t + 2 < r.end && is_punct(t[1], '!') && is_group(t[2])) return t;
+  return nullptr;
+}
+
 // The `packed` of a `#[repr(…, packed, …)]` among `attrs`, or null.
 const Token* find_packed(Range attrs) {
   for (const Token* t = attrs.begin; t != attrs.end; t = next_tree(next_tree(t))) {
@@ -300,6 +308,19 @@ bool check(Derive* d, const ast::EnumData& data, Error* error) {
     return fail_at(error,
                    "`Self` cannot be projected by `#[io_forward::pinned]`: name the enum instead",
                    self->span, self->span);
+  // Each item that copies a type or a bound expands a macro in it anew, and
+  // a procedural macro could answer each call differently: the `Unpin`
+  // bound's copy would then describe another enum than the one compiled. A
+  // type alias is expanded once, wherever it is used.
+  const Token* call = find_macro_call(Range{next_tree(data.ident), data.body});
+  for (uint32_t v = 0; call == nullptr && v < data.n_variants; ++v)
+    call = find_macro_call(data.types[v]);
+  if (call != nullptr)
+    return fail_at(error,
+                   "`#[io_forward::pinned]` cannot project a type or a bound written by a macro, "
+                   "which each item that copies it would expand anew: name the type with a type "
+                   "alias",
+                   call->span, call[2].span);
   const Token* projection = projection_ident(d, *data.ident);
   const Token* guard = drop_guard_ident(d, *data.ident);
   if (projection == nullptr || guard == nullptr)

@@ -288,6 +288,16 @@ const DeriveCase kChecked[] = {
     {"Self in the where clause",
      "#[io_forward(__pinned(AsyncRead))] enum E<A> where A: From<Self> { A(A) }",
      "`Self` cannot be projected by `#[io_forward::pinned]`: name the enum instead", "1:60-1:64"},
+    {"a macro in a type",
+     "#[io_forward(__pinned(AsyncRead))] enum E { A(u8), B(Box<io::reader!(u8)>) }",
+     "`#[io_forward::pinned]` cannot project a type or a bound written by a macro, which each "
+     "item that copies it would expand anew: name the type with a type alias",
+     "1:62-1:73"},
+    {"a macro in the where clause",
+     "#[io_forward(__pinned(AsyncRead))] enum E<A> where A: From<m![]> { A(A) }",
+     "`#[io_forward::pinned]` cannot project a type or a bound written by a macro, which each "
+     "item that copies it would expand anew: name the type with a type alias",
+     "1:60-1:64"},
     {"a hidden name in a type",
      "#[io_forward(__pinned(AsyncRead))] enum E { A(u8), B(Box<__IoForwardProjectionE<'static>>) }",
      "`#[io_forward::pinned]` writes an item of this name beside the enum: rename this one",

@@ -10,6 +10,40 @@
 
 pub mod anchored;
 
+/// Whether a value's type is `Unpin`, answered by the compiler
+/// (`is_unpin!`): an inherent method whose bound fails gives way to the
+/// trait's.
+#[doc(hidden)]
+pub struct UnpinProbe<T>(pub std::marker::PhantomData<T>);
+
+#[doc(hidden)]
+pub trait NotUnpin {
+    fn is_unpin(&self) -> bool {
+        false
+    }
+}
+
+impl<T> NotUnpin for UnpinProbe<T> {}
+
+impl<T: Unpin> UnpinProbe<T> {
+    pub fn is_unpin(&self) -> bool {
+        true
+    }
+}
+
+/// Whether the value's type is `Unpin`.
+#[macro_export]
+macro_rules! is_unpin {
+    ($value:expr) => {{
+        #[allow(unused_imports)]
+        use $crate::NotUnpin as _;
+        fn probe<T>(_: &T) -> $crate::UnpinProbe<T> {
+            $crate::UnpinProbe(::std::marker::PhantomData)
+        }
+        probe(&$value).is_unpin()
+    }};
+}
+
 use futures::task::ArcWake;
 use std::cell::RefCell;
 use std::collections::VecDeque;

@@ -14,9 +14,8 @@ use bytes::Bytes;
 use futures::executor::block_on;
 use futures::io::{AsyncBufReadExt as _, AsyncReadExt as _, AsyncSeekExt as _, AsyncWriteExt as _};
 use io_forward_async_tests::anchored::{Anchored, Trail};
-use io_forward_async_tests::{poll_once, Log, Scripted, Seen, Step};
+use io_forward_async_tests::{is_unpin, poll_once, Log, Scripted, Seen, Step};
 use std::io::{self, Cursor, IoSliceMut, SeekFrom};
-use std::marker::PhantomData;
 use std::pin::Pin;
 use tokio::io::{
     AsyncBufReadExt as _, AsyncRead, AsyncReadExt as _, AsyncSeekExt as _, AsyncWrite,
@@ -60,29 +59,6 @@ fn async_block_stream(
             .get(i)
             .map(|chunk| (Ok(Bytes::from_static(chunk)), i + 1))
     })
-}
-
-/// Whether `T` is `Unpin`, answered by the compiler: an inherent method
-/// whose bound fails gives way to the trait's.
-struct UnpinProbe<T>(PhantomData<T>);
-trait NotUnpin {
-    fn is_unpin(&self) -> bool {
-        false
-    }
-}
-impl<T> NotUnpin for UnpinProbe<T> {}
-impl<T: Unpin> UnpinProbe<T> {
-    fn is_unpin(&self) -> bool {
-        true
-    }
-}
-macro_rules! is_unpin {
-    ($value:expr) => {{
-        fn probe<T>(_: &T) -> UnpinProbe<T> {
-            UnpinProbe(PhantomData)
-        }
-        probe(&$value).is_unpin()
-    }};
 }
 
 /// Whether the wrapped value at `inner` lies inside the enum at `outer`: the
