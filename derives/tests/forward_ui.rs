@@ -10,8 +10,8 @@ mod support;
 
 use std::fs;
 use support::{
-    assert_all_ok, check, crate_dir, fixtures, par_map, rustc_minor, rustc_with_proc_macro_in,
-    scratch_dir, Expect,
+    assert_all_ok, check, check_deepest_nesting, crate_dir, fixtures, par_map, rustc_minor,
+    rustc_with_proc_macro_in, scratch_dir, Expect,
 };
 
 #[test]
@@ -118,17 +118,7 @@ fn deeply_nested_signatures_are_accepted() {
             fs::write(&path, source).unwrap();
             path
         };
-        let depth = [3000, 1500, 750]
-            .iter()
-            .copied()
-            .find(|&depth| check(&write(depth, false), Expect::Pass).is_none());
-        match depth {
-            Some(depth) => check(&write(depth, true), Expect::Pass),
-            None => Some(format!(
-                "{}: rustc rejects even the shallowest nesting",
-                name
-            )),
-        }
+        check_deepest_nesting(name, &write)
     });
     assert_all_ok(reports);
 }

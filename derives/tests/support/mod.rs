@@ -264,6 +264,24 @@ pub fn extern_name() -> String {
     env!("CARGO_PKG_NAME").replace('-', "_")
 }
 
+/// Whether the derive takes nesting as deep as rustc does: `write(depth,
+/// derive)` writes a fixture nested `depth` deep, with the derive or without
+/// it; the deepest of 3,000, 1,500 and 750 that rustc compiles without the
+/// derive must compile with it too. A report of what went wrong, or `None`.
+pub fn check_deepest_nesting(name: &str, write: &dyn Fn(usize, bool) -> PathBuf) -> Option<String> {
+    let depth = [3000, 1500, 750]
+        .iter()
+        .copied()
+        .find(|&depth| check(&write(depth, false), Expect::Pass).is_none());
+    match depth {
+        Some(depth) => check(&write(depth, true), Expect::Pass),
+        None => Some(format!(
+            "{}: rustc rejects even the shallowest nesting without the derive",
+            name
+        )),
+    }
+}
+
 /// Compiles one fixture and judges the result. Returns a report of what went
 /// wrong, or `None` when the fixture behaved.
 pub fn check(file: &Path, expect: Expect) -> Option<String> {
