@@ -51,9 +51,9 @@
 //!
 //! | feature | turns on |
 //! | ------- | -------- |
-//! | (none) | [`Read`](macro@Read), [`Write`](macro@Write), [`Seek`](macro@Seek), [`BufRead`](macro@BufRead): always there |
-//! | `tokio` | tokio's [`AsyncRead`](macro@AsyncRead), [`AsyncWrite`](macro@AsyncWrite), [`AsyncBufRead`](macro@AsyncBufRead), [`AsyncSeek`](macro@AsyncSeek), with `#[io_forward(tokio = "…")]` and [`pinned`](macro@pinned) |
-//! | `futures-io` | futures-io's [`FuturesAsyncRead`](macro@FuturesAsyncRead), [`FuturesAsyncWrite`](macro@FuturesAsyncWrite), [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead), [`FuturesAsyncSeek`](macro@FuturesAsyncSeek), with `#[io_forward(futures_io = "…")]` and [`pinned`](macro@pinned) |
+//! | (none) | the std family: the derives of `std::io`'s traits and of the I/O handle traits, each on its platform; always there |
+//! | `tokio` | tokio's family ([`AsyncRead`](macro@AsyncRead) …, each derive's documentation names the feature it needs), with `#[io_forward(tokio = "…")]` and [`pinned`](macro@pinned) |
+//! | `futures-io` | futures-io's family ([`FuturesAsyncRead`](macro@FuturesAsyncRead) …), with `#[io_forward(futures_io = "…")]` and [`pinned`](macro@pinned) |
 //! | `forward` | `#[io_forward::forwardable]` and `#[derive(io_forward::Forward)]`: any trait forwarded through an enum ([Forwarding any trait](#forwarding-any-trait)); its pinned methods through `pinned` when `tokio` or `futures-io` is on too |
 //!
 //! ```toml
