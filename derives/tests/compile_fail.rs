@@ -14,7 +14,7 @@ mod support;
 
 use std::fs;
 use support::{
-    assert_all_ok, check, check_deepest_nesting, crate_dir, fixtures, par_map, rustc_minor,
+    assert_all_ok, check, check_deepest_nesting, fixtures, orphan_snapshots, par_map, rustc_minor,
     rustc_with_proc_macro_in, scratch_dir, Expect,
 };
 
@@ -22,17 +22,7 @@ use support::{
 fn rejected_enums_match_their_snapshots() {
     let files = fixtures("tests/ui/fail");
     let mut reports = par_map(&files, |file| check(file, Expect::Fail));
-    // A snapshot whose fixture was renamed or removed would pass unnoticed.
-    for entry in fs::read_dir(crate_dir().join("tests/ui/fail")).unwrap() {
-        let path = entry.unwrap().path();
-        if path.extension().map_or(false, |e| e == "stderr") && !path.with_extension("rs").is_file()
-        {
-            reports.push(Some(format!(
-                "{}: snapshot without a fixture",
-                path.display()
-            )));
-        }
-    }
+    reports.extend(orphan_snapshots("tests/ui/fail").into_iter().map(Some));
     assert_all_ok(reports);
 }
 

@@ -10,8 +10,8 @@ mod support;
 
 use std::fs;
 use support::{
-    assert_all_ok, check, check_deepest_nesting, crate_dir, fixtures, par_map, rustc_minor,
-    rustc_with_proc_macro_in, scratch_dir, Expect,
+    assert_all_ok, check, check_deepest_nesting, crate_dir, fixtures, orphan_snapshots, par_map,
+    rustc_minor, rustc_with_proc_macro_in, scratch_dir, Expect,
 };
 
 #[test]
@@ -19,16 +19,7 @@ fn refused_forms_match_their_snapshots() {
     let dir = "tests/ui/forward/fail";
     let files = fixtures(dir);
     let mut reports = par_map(&files, |file| check(file, Expect::Fail));
-    for entry in fs::read_dir(crate_dir().join(dir)).unwrap() {
-        let path = entry.unwrap().path();
-        if path.extension().map_or(false, |e| e == "stderr") && !path.with_extension("rs").is_file()
-        {
-            reports.push(Some(format!(
-                "{}: snapshot without a fixture",
-                path.display()
-            )));
-        }
-    }
+    reports.extend(orphan_snapshots(dir).into_iter().map(Some));
     assert_all_ok(reports);
 }
 

@@ -18,6 +18,11 @@ use std::sync::Mutex;
 
 pub mod snapshot;
 pub use snapshot::{blessing, diff, rustc_minor, BLESS_VAR};
+
+/// The snapshots of `dir` (relative to this crate) left without a fixture.
+pub fn orphan_snapshots(dir: &str) -> Vec<String> {
+    snapshot::orphan_snapshots(&crate_dir(), dir)
+}
 use snapshot::{compile_fixture, rustc_for_library_in};
 pub use snapshot::{Compiled, Expect};
 

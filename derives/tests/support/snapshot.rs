@@ -231,3 +231,22 @@ pub fn fixtures(crate_dir: &Path, dir: &str) -> Vec<PathBuf> {
     files.sort();
     files
 }
+
+/// The snapshots of a fixture directory (relative to `crate_dir`) whose
+/// fixture is gone, one report each: a snapshot whose fixture was renamed or
+/// removed would pass unnoticed. A snapshot of one compiler
+/// (`NAME.rustc-1.63.stderr`) belongs to `NAME.rs`.
+pub fn orphan_snapshots(crate_dir: &Path, dir: &str) -> Vec<String> {
+    let mut reports = Vec::new();
+    for entry in fs::read_dir(crate_dir.join(dir)).unwrap() {
+        let path = entry.unwrap().path();
+        let name = path.file_name().unwrap().to_string_lossy().into_owned();
+        if let Some(stem) = name.strip_suffix(".stderr") {
+            let fixture = stem.split('.').next().unwrap_or(stem);
+            if !path.with_file_name(format!("{}.rs", fixture)).is_file() {
+                reports.push(format!("{}: snapshot without a fixture", path.display()));
+            }
+        }
+    }
+    reports
+}

@@ -41,8 +41,8 @@ use std::path::{Path, PathBuf};
 #[path = "../../../derives/tests/support/snapshot.rs"]
 mod snapshot;
 use snapshot::{
-    blessing, compile_fixture, diff, rustc, rustc_for_library_in, rustc_minor, Compiled, Expect,
-    BLESS_VAR,
+    blessing, compile_fixture, diff, orphan_snapshots, rustc, rustc_for_library_in, rustc_minor,
+    Compiled, Expect, BLESS_VAR,
 };
 
 /// The oldest compiler the crate supports, which keeps snapshots of its own
@@ -237,17 +237,7 @@ fn check_all(files: &[PathBuf], expect: Expect) -> Vec<String> {
 /// snapshots, and the snapshots that have no fixture left.
 fn check_rejected(dir: &str) -> Vec<String> {
     let mut reports = check_all(&fixtures(dir), Expect::Fail);
-    // A snapshot whose fixture was renamed or removed would pass unnoticed.
-    for entry in fs::read_dir(crate_dir().join(dir)).unwrap() {
-        let path = entry.unwrap().path();
-        let name = path.file_name().unwrap().to_string_lossy().into_owned();
-        if let Some(stem) = name.strip_suffix(".stderr") {
-            let fixture = stem.split('.').next().unwrap_or(stem);
-            if !path.with_file_name(format!("{}.rs", fixture)).is_file() {
-                reports.push(format!("{}: snapshot without a fixture", path.display()));
-            }
-        }
-    }
+    reports.extend(orphan_snapshots(&crate_dir(), dir));
     reports
 }
 
