@@ -123,11 +123,11 @@ pub mod abi_gen {
                 name = name,
             ));
         }
-        let any: Vec<String> = features
+        let each: Vec<String> = features
             .iter()
             .map(|f| format!("feature = \"{}\"", f[1]))
             .collect();
-        let any = format!("any({})", any.join(", "));
+        let any = format!("any({})", each.join(", "));
         let named: Vec<String> = features.iter().map(|f| format!("`{}`", f[1])).collect();
         let pinned_head = format!(
             "#[doc = include_str!(\"pinned.md\")]\n\
@@ -158,15 +158,11 @@ pub mod abi_gen {
             one_of = one_of(&named),
             first = features[0][1],
         ));
-        let all: Vec<String> = features
-            .iter()
-            .map(|f| format!("feature = \"{}\"", f[1]))
-            .collect();
         rust.push_str(&format!(
             "// The error of a family left out, where one is.\n\
              #[cfg(not(all({all})))]\n\
              mod feature_off;\n",
-            all = all.join(", "),
+            all = each.join(", "),
         ));
     }
 
