@@ -4,7 +4,6 @@
 
 #include "crate_path.h"
 #include "derives.h"
-#include "pinned.h"
 #include "projection.h"
 
 namespace iofwd::async_traits {
@@ -22,19 +21,15 @@ constexpr auto kUnpin = IOFWD_FIXED_TOKENS("::std::marker::Unpin");
 void expand(Derive* d, const ast::EnumData& data, const void* context) {
   const derives::Row& row = *static_cast<const derives::Row*>(context);
   Error error{Str{"", 0}, 0, 0};
-  switch (pinned::placement(data.attrs, &error)) {
-    case pinned::kSilent:
+  crate_path::CratePaths paths;
+  switch (projection::start_reader(d, data, row.name, &paths, &error)) {
+    case projection::kSilent:
       return;
-    case pinned::kMisplaced:
+    case projection::kFailed:
       detail::to_compile_error(d, error);
       return;
-    case pinned::kProceed:
+    case projection::kReady:
       break;
-  }
-  crate_path::CratePaths paths;
-  if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
-    detail::to_compile_error(d, error);
-    return;
   }
   const crate_path::AsyncFamily family =
       row.family == derives::kTokio ? crate_path::kTokioFamily : crate_path::kFuturesIoFamily;
@@ -45,15 +40,8 @@ void expand(Derive* d, const ast::EnumData& data, const void* context) {
   trait.holes = &crate;
   trait.n_holes = 1;
   // Marked by `#[io_forward::pinned]`: the projection reaches the wrapped
-  // values pinned, and the enum's `Unpin` is the guards' business. The derive
-  // the marker names writes them; each derive checks the enum alike, so
-  // that a problem is one error whichever derives there are.
+  // values pinned, and the enum's `Unpin` is the guards' business.
   if (paths.pinned_by != nullptr) {
-    if (!projection::check(d, data, &error)) {
-      detail::to_compile_error(d, error);
-      return;
-    }
-    if (is_ident(*paths.pinned_by, row.name)) projection::write(d, data);
     trait.projection = projection::projection_ident(d, *data.ident);
     if (trait.projection == nullptr) return;  // reported as out of memory
   } else {

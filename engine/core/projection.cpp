@@ -39,6 +39,7 @@
 #include "projection.h"
 
 #include "fixed.h"
+#include "pinned.h"
 
 namespace iofwd::projection {
 namespace {
@@ -332,6 +333,25 @@ bool check(Derive* d, const ast::EnumData& data, Error* error) {
                      "this one",
                      d->input[i].span, d->input[i].span);
   return true;
+}
+
+Start start_reader(Derive* d, const ast::EnumData& data, const char* name,
+                   crate_path::CratePaths* paths, Error* error) {
+  switch (pinned::placement(data.attrs, error)) {
+    case pinned::kSilent:
+      return kSilent;
+    case pinned::kMisplaced:
+      return kFailed;
+    case pinned::kProceed:
+      break;
+  }
+  if (!crate_path::read_crate_paths(d, data, paths, error)) return kFailed;
+  // Each derive checks a marked enum alike, so that a problem is one error
+  // whichever derives there are.
+  if (paths->pinned_by == nullptr) return kReady;
+  if (!check(d, data, error)) return kFailed;
+  if (is_ident(*paths->pinned_by, name)) write(d, data);
+  return kReady;
 }
 
 void write(Derive* d, const ast::EnumData& data) {

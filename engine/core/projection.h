@@ -5,6 +5,7 @@
 // marker.
 #pragma once
 
+#include "crate_path.h"
 #include "derive.h"
 
 namespace iofwd::projection {
@@ -26,5 +27,17 @@ bool check(Derive* d, const ast::EnumData& data, Error* error);
 // only `unsafe`), the enum's one `Unpin` impl and the guard against a `Drop`
 // impl. `check` must have passed.
 void write(Derive* d, const ast::EnumData& data);
+
+// How a derive that reads the marker begins, the same for every such
+// derive (the async ones and trait forwarding's): kSilent when it must write
+// nothing, since `#[io_forward::pinned]` reports a problem of its own;
+// kFailed with `error` set (the attribute misplaced, a malformed
+// `#[io_forward(…)]`, or a marked enum that cannot be projected); else
+// kReady, with `paths` read and, on a marked enum, the projection and its
+// guards written when the derive is the one the marker names (`name`).
+enum Start : uint8_t { kReady, kSilent, kFailed };
+
+Start start_reader(Derive* d, const ast::EnumData& data, const char* name,
+                   crate_path::CratePaths* paths, Error* error);
 
 }  // namespace iofwd::projection

@@ -15,7 +15,6 @@
 // trait is rustc's "cannot find macro" at the path.
 #include "../core/crate_path.h"
 #include "../core/fixed.h"
-#include "../core/pinned.h"
 #include "../core/projection.h"
 #include "forward.h"
 
@@ -123,26 +122,15 @@ void expand_derive(Derive* d, Range, Range item) {
   // Under `#[io_forward::pinned]`, as for the async derives: the derive the
   // marker names writes the projection and its guards, once for all the
   // traits, whose pinned methods `__forward` matches on it.
-  switch (pinned::placement(data.attrs, &error)) {
-    case pinned::kSilent:
-      return;
-    case pinned::kMisplaced:
-      write_error(d, error);
-      return;
-    case pinned::kProceed:
-      break;
-  }
   crate_path::CratePaths paths;
-  if (!crate_path::read_crate_paths(d, data, &paths, &error)) {
-    write_error(d, error);
-    return;
-  }
-  if (paths.pinned_by != nullptr) {
-    if (!projection::check(d, data, &error)) {
+  switch (projection::start_reader(d, data, "Forward", &paths, &error)) {
+    case projection::kSilent:
+      return;
+    case projection::kFailed:
       write_error(d, error);
       return;
-    }
-    if (is_ident(*paths.pinned_by, "Forward")) projection::write(d, data);
+    case projection::kReady:
+      break;
   }
   write_calls(d, lists);
 }
