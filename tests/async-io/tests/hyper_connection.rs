@@ -35,6 +35,9 @@ mod remote {
     }
 }
 
+// The TLS state lives inline, as in hyper-rustls's enum: a stream is made
+// once per connection, and boxing it would cost an allocation each.
+#[allow(clippy::large_enum_variant)]
 #[derive(io_forward::AsyncRead, io_forward::AsyncWrite, io_forward::Forward)]
 #[forward(remote::Connection, bound(T: Connection + AsyncRead + AsyncWrite + Unpin))]
 pub enum MaybeHttpsStream<T> {
@@ -65,6 +68,7 @@ mod tls_connection {
 
 /// What the server accepts on each of its listeners: the tokio derives
 /// alone, over tokio-rustls's server stream.
+#[allow(clippy::large_enum_variant)]
 #[derive(io_forward::AsyncRead, io_forward::AsyncWrite)]
 enum Accepted {
     Plain(TcpStream),
