@@ -120,8 +120,9 @@ iofwd_test_tools() {
   # test crate (tests/async-io) builds offline against them as a directory
   # source. It depends on tokio, tokio-util (StreamReader over a stream that
   # is not Unpin, and Listener), futures-io, futures and hyper (its
-  # Connection forwarded by the forward feature); futures-util and the rest
-  # come with those as their dependencies.
+  # Connection forwarded by the forward feature), with tokio-rustls and
+  # rustls-pemfile for its TLS variant; futures-util, h2, rustls, ring,
+  # webpki and the rest come with those as their dependencies.
   # The build tests (derives/tests/build_matrix.rs) build the derive crate
   # with clang++ (whose clang-cl also checks the MSVC command lines), against
   # libc++, behind ccache, and for Windows with Debian's Rust, whose standard
@@ -131,7 +132,7 @@ iofwd_test_tools() {
   # with clang only where it installs recommended packages.
   local packages=(cmake g++ libgtest-dev valgrind clang-format
     librust-tokio-dev librust-tokio-util-dev librust-futures-io-dev librust-futures-dev
-    librust-hyper-dev
+    librust-hyper-dev librust-tokio-rustls-dev librust-rustls-pemfile-dev
     clang libc++-dev libc++abi-dev ccache libstd-rust-dev-windows
     llvm libclang-rt-dev python3 cargo rustc)
   if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
