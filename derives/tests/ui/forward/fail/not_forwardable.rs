@@ -1,9 +1,8 @@
 // A path that names no trait made forwardable by `#[io_forward::forwardable]`
 // has no macro of its name. A path of two or more segments gets io-forward's
 // error, which says how to make the trait forwardable, at the path, however
-// it starts; a misspelt one is rustc's unresolved import, at the path; a
-// single name is rustc's "cannot find macro", whose note says the name is
-// a trait.
+// it starts; a single name is rustc's "cannot find macro", whose note says
+// the name is a trait (misspelt_trait_path.rs has a path that names nothing).
 use std::fmt;
 use std::fmt::Display;
 
@@ -28,12 +27,6 @@ pub enum Relative {
 #[derive(io_forward::Forward)]
 #[forward(crate::plain::Plain)]
 pub enum Local {
-    Number(u8),
-}
-
-#[derive(io_forward::Forward)]
-#[forward(plain::Plian)]
-pub enum Misspelt {
     Number(u8),
 }
 
