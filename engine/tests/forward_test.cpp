@@ -129,20 +129,21 @@ TEST(ForwardDerive, CallsEachTraitsMacroWithTheEnum) {
 }
 
 // The import's names are read as the call site reads them, unless the path
-// starts from a root, which means the same in every edition: the tokens
-// that carry IOFWD_SPAN_NAMES_AT_CALL_SITE, by text, each still on the
-// user's location.
+// starts from a root, which means the same in every edition; the rename is
+// on the path's last location, read as the call site reads it too: the
+// tokens that carry IOFWD_SPAN_NAMES_AT_CALL_SITE, by text, each still on
+// the user's location. A single name is called as it is, with no import.
 TEST(ForwardDerive, ImportsRelativePathsAsTheCallSiteReadsThem) {
   struct PathCase {
     const char* path;
     const char* marked;  // the marked tokens' texts, run together
   } const kCases[] = {
-      {"a::b::Shape", "a::b::Shape"},
-      {"r#a::Shape", "r#a::Shape"},
-      {"::a::Shape", ""},
-      {"crate::Shape", ""},
-      {"self::Shape", ""},
-      {"super::super::Shape", ""},
+      {"a::b::Shape", "a::b::Shapeas__IoForwardTrait"},
+      {"r#a::Shape", "r#a::Shapeas__IoForwardTrait"},
+      {"::a::Shape", "as__IoForwardTrait"},
+      {"crate::Shape", "as__IoForwardTrait"},
+      {"self::Shape", "as__IoForwardTrait"},
+      {"super::super::Shape", "as__IoForwardTrait"},
       {"Shape", ""},
   };
   for (const PathCase& c : kCases) {
