@@ -5,7 +5,8 @@
 // (empty, `remote = path`, or anything), the rest the item it stands on.
 // The item goes through the attribute; then, as the trait's macro would hand
 // it on, as the definition of `__forward` on a few fixed enums; and the
-// first line goes into a `#[forward(…)]` of an enum through the derive.
+// first line goes into a `#[forward(…)]` of an enum through the derive, and
+// into the path that `__forward` is handed where a trait has no macro.
 // Whatever the input, nothing may crash, leak or hang, and every output
 // must be a well-formed array whose copies are exact and whose printed text
 // lexes back to the same tokens.
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run("__forward", iofwd_forward, "[" + item + "] [] " + tail, true);
     run("__forward", iofwd_forward, "[" + item + "] [" + args + "]" + tail, true);
   }
+  // What the derive's call hands `__forward` where a path has no macro.
+  run("__forward", iofwd_forward, "(::io_forward) (" + args + ") " + std::string(kEnums[0]), true);
   run("Forward", iofwd_derive_forward, "#[forward(" + args + ")] " + std::string(kEnums[0]), false);
   run("Forward", iofwd_derive_forward, std::string("#[forward(Tr)] ") + item, false);
   return 0;

@@ -157,7 +157,11 @@ void check_array(const char* derive, const Token* out, size_t len, const TokenSt
   const size_t in_len = input.size();
   for (size_t i = 0; i < len; ++i) {
     const Token& t = out[i];
-    if (t.span > in_len)
+    // The flag asks for a handle's location with the call site's names; the
+    // handle under it must be one the host gave.
+    const bool at_call_site = (t.span & IOFWD_SPAN_NAMES_AT_CALL_SITE) != 0;
+    const uint32_t handle = t.span & ~IOFWD_SPAN_NAMES_AT_CALL_SITE;
+    if (handle > in_len || (at_call_site && handle == 0))
       fail(derive, "output entry " + std::to_string(i) + " carries a span handle it was not given");
     // A run's `source` numbers runs, not input entries.
     if (t.source == 0 || t.kind == IOFWD_RUN) continue;

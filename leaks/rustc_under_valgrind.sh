@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Rust half of the bridge under valgrind: the real rustc compiles a crate
 # with hundreds of derive invocations (impls, compile errors, and every engine
-# abort through the test-only derives) and `#[io_forward::pinned]` on enums
-# and on a struct, and no block that valgrind finds lost
+# abort through the test-only derives), `#[io_forward::pinned]` on enums
+# and on a struct, and trait forwarding's three macros (traits made
+# forwardable, one refused; enums forwarding them, pinned or not, and one
+# naming a trait that is not forwardable), and no block that valgrind finds lost
 # may have been allocated by the proc macros or the engine. rustc leaks a few
 # blocks of its own on purpose; those are left alone.
 #
@@ -23,8 +25,9 @@ if ! command -v valgrind >/dev/null 2>&1; then
   exit 0
 fi
 target=target/leaks
-# Every family: the crate below derives all of them.
-cargo build --quiet --locked --lib -p io-forward -p io-forward-trait-derives --features io-forward/tokio,io-forward/futures-io --target-dir "$target"
+# Every family, and trait forwarding: the crate below uses all of them.
+cargo build --quiet --locked --lib -p io-forward -p io-forward-trait-derives \
+  --features io-forward/tokio,io-forward/futures-io,io-forward/forward --target-dir "$target"
 work="$target/valgrind"
 mkdir -p "$work"
 
@@ -112,6 +115,24 @@ pub mod fake {
 // What `::tokio::io::…` and `::futures_io::…` find through the two names.
 pub use fake::futures::*;
 pub use fake::io;
+// Traits for trait forwarding: a local one, one with a pinned receiver, a
+// remote restatement, and one that is not forwardable.
+#[io_forward::forwardable]
+pub trait Shape {
+    fn area(&self) -> u32;
+    fn name(&self) -> String { String::new() }
+}
+#[io_forward::forwardable]
+pub trait Polled {
+    fn poll_it(self: std::pin::Pin<&mut Self>) -> u8;
+}
+#[io_forward::forwardable(remote = ::std::fmt::Display)]
+pub trait Shown {
+    fn fmt(&self, f: &mut std::fmt::Formatter<'_>) -> std::fmt::Result;
+}
+impl Shape for u8 { fn area(&self) -> u32 { 1 } }
+impl Shape for u16 { fn area(&self) -> u32 { 2 } }
+pub mod plain { pub trait Plain {} }
 EOF
   for i in $(seq 1 "$enums"); do
     j=0
@@ -136,6 +157,11 @@ EOF
     echo "#[io_forward::pinned] #[derive($async_derives)]"
     echo "enum AsyncPinned$i<'a, T> where T: Clone { A(&'a mut T), B(T), #[cfg(any())] C(u8) }"
     echo "#[io_forward::pinned] #[derive(io_forward::AsyncRead)] struct PinnedNotEnum$i(u8);"
+    echo "#[derive(io_forward::Forward)] #[forward(Shape, Shown)] enum Forwarded$i { A(u8), B(u16) }"
+    echo "#[derive(io_forward::Forward)] #[forward(crate::plain::Plain)] enum NotForwardable$i { A(u8) }"
+    echo "#[io_forward::pinned] #[derive(io_forward::Forward)] #[forward(Polled)]"
+    echo "enum ForwardedPinned$i<T> { A(T), B(T) }"
+    echo "#[io_forward::forwardable] pub trait Refused$i { fn new() -> Self; }"
   done
   for d in UnparsableDefinition UnparsablePath MethodWithBody NoInputs ArgumentFirst \
     BoxedReceiver QualifiedReceiver SecondReceiver; do
@@ -157,16 +183,21 @@ errors=$(grep -c '^error: expected `enum`' "$work/rustc.stderr" || true)
 malformed=$(grep -c '^error: expected a string literal holding a path' "$work/rustc.stderr" || true)
 platform=$(grep -c '^error: `[A-Za-z]*` can be derived only for `cfg(' "$work/rustc.stderr" || true)
 panics=$(grep -c '^error: proc-macro derive panicked' "$work/rustc.stderr" || true)
+not_forwardable=$(grep -c '^error: this path names no forwardable trait' "$work/rustc.stderr" || true)
+refused=$(grep -c '^error: a function without a `self` receiver' "$work/rustc.stderr" || true)
 others=$(grep '^error' "$work/rustc.stderr" | grep -cv -e '^error: expected `enum`' \
   -e '^error: expected a string literal holding a path' -e '^error: proc-macro derive panicked' \
   -e '^error: `[A-Za-z]*` can be derived only for `cfg(' \
+  -e '^error: this path names no forwardable trait' -e '^error: a function without a `self` receiver' \
   -e '^error: aborting due to' || true)
 if [ "$errors" -ne $((enums + 2 * async_enums)) ] || [ "$malformed" -ne "$async_enums" ] ||
-  [ "$platform" -ne $((enums * elsewhere_count)) ] || [ "$panics" -ne 8 ] || [ "$others" -ne 0 ]; then
+  [ "$platform" -ne $((enums * elsewhere_count)) ] || [ "$panics" -ne 8 ] ||
+  [ "$not_forwardable" -ne "$async_enums" ] || [ "$refused" -ne "$async_enums" ] ||
+  [ "$others" -ne 0 ]; then
   echo "rustc_under_valgrind.sh: expected $((enums + 2 * async_enums)) \`enum\` errors," \
     "$async_enums attribute errors, $((enums * elsewhere_count)) platform errors," \
-    "8 derive panics and nothing else;" \
-    "got $errors, $malformed, $platform, $panics and $others others" >&2
+    "8 derive panics, $async_enums of each forwarding error and nothing else;" \
+    "got $errors, $malformed, $platform, $panics, $not_forwardable, $refused and $others others" >&2
   grep -A8 '^error' "$work/rustc.stderr" | head -80 >&2
   exit 1
 fi
@@ -183,7 +214,9 @@ ours=$(awk '/ are (definitely|indirectly|possibly) lost /{rec=1; buf=""} rec{buf
   exit 1
 }
 # Per async round: each async derive on three enums, three more derives and
-# two attributes.
+# two attributes; then trait forwarding's: three `Forward` derives, the four
+# `__forward` calls they lead to, `pinned` and a `forwardable`. Once: three
+# `forwardable`s.
 async_count=$(awk -F', ' '/^IOFWD_DERIVE\(/ && $4 != "STD"' "$table" | wc -l)
-invocations=$((enums * (std_count + 1 + elsewhere_count) + async_enums * (3 * async_count + 5) + 8))
+invocations=$((enums * (std_count + 1 + elsewhere_count) + async_enums * (3 * async_count + 5 + 9) + 8 + 3))
 echo "rustc_under_valgrind.sh: $invocations macro invocations, nothing lost in io-forward's code"

@@ -1,8 +1,8 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the bridge's side of the C ABI.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash d19c22e08f7850c0.
-const IOFWD_ABI_VERSION: u32 = 7;
+// Stamp: abi.h and derives.def hash b0d9edc815760080.
+const IOFWD_ABI_VERSION: u32 = 8;
 #[allow(dead_code)]
 pub(crate) const IOFWD_GROUP: u8 = 0;
 #[allow(dead_code)]
@@ -25,6 +25,8 @@ pub(crate) const IOFWD_NONE: u8 = 3;
 pub(crate) const IOFWD_ALONE: u8 = 0;
 #[allow(dead_code)]
 pub(crate) const IOFWD_JOINT: u8 = 1;
+#[allow(dead_code)]
+pub(crate) const IOFWD_SPAN_NAMES_AT_CALL_SITE: u32 = 0x80000000;
 #[allow(dead_code)]
 pub(crate) const IOFWD_DERIVE_READ: u32 = 0;
 #[allow(dead_code)]

@@ -324,8 +324,14 @@ impl Flat {
         }
     }
 
+    /// The span that `handle` stands for; with IOFWD_SPAN_NAMES_AT_CALL_SITE,
+    /// the location of the handle without it, its names resolved at the call
+    /// site.
     fn span(&self, handle: u32) -> Span {
-        match self.originals.get(handle as usize - 1) {
+        let at_call_site = handle & IOFWD_SPAN_NAMES_AT_CALL_SITE != 0;
+        let index = (handle & !IOFWD_SPAN_NAMES_AT_CALL_SITE) as usize;
+        match self.originals.get(index.wrapping_sub(1)) {
+            Some(tree) if at_call_site => tree.span().resolved_at(Span::call_site()),
             Some(tree) => tree.span(),
             None => malformed("a span handle that it was not given"),
         }

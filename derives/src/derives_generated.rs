@@ -1,7 +1,7 @@
 // Written from engine/include/io_forward/abi.h and derives.def by
 // `cargo run -p io-forward-abi-gen`: the derives' registration.
 // Do not edit: the build checks the stamp against the headers.
-// Stamp: abi.h and derives.def hash d19c22e08f7850c0.
+// Stamp: abi.h and derives.def hash b0d9edc815760080.
 #[doc = include_str!("docs/read.md")]
 #[proc_macro_derive(Read)]
 pub fn derive_read(input: TokenStream) -> TokenStream {

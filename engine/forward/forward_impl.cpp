@@ -1,6 +1,7 @@
 // `__forward`, the hidden macro a forwardable trait's `macro_rules!` calls:
 // `[definition] [remote path] (trait path) enum`, from which it writes the
-// impl with the core's impl writer.
+// impl with the core's impl writer. The derive also calls it in the place of
+// a trait's macro that does not exist, with that call's input, for the error.
 //
 // Each method's attributes and signature are written again for the impl:
 // `#[inline]` and the method's `#[cfg]`s, the receiver with a `self` of the
@@ -21,6 +22,11 @@ namespace {
 constexpr auto kInline = IOFWD_FIXED_TOKENS("#[inline]");
 constexpr auto kUnpin = IOFWD_FIXED_TOKENS(":: core :: marker :: Unpin");
 constexpr char kArgPrefix[] = "__io_forward_arg";
+constexpr char kNotForwardable[] =
+    "this path names no forwardable trait: make the trait forwardable with "
+    "`#[io_forward::forwardable]` on its definition, or, for a trait of another crate, restate "
+    "it once under `#[io_forward::forwardable(remote = path::to::Trait)]` and name the "
+    "restatement here";
 constexpr char kMalformed[] =
     "`__forward` is io-forward's own: it is called by the macro of a trait that "
     "`#[io_forward::forwardable]` made forwardable";
@@ -179,8 +185,27 @@ bool write_impl(Derive* d, const ast::EnumData& data, const TraitDef& def, const
   return true;
 }
 
+// `(crate path) (trait path)` first: the input of a trait's macro call that
+// reached `__forward` itself, since the path names no forwardable trait
+// (forward_derive.cpp).
+bool names_no_forwardable_trait(Range all, Range* path) {
+  Parser p = parser_of(all, nullptr, nullptr);
+  if (!peek_group(p, IOFWD_PARENTHESIS)) return false;
+  bump(&p);
+  if (!peek_group(p, IOFWD_PARENTHESIS)) return false;
+  *path = inner_of(p.pos);
+  return !is_empty(*path);
+}
+
 void expand_forward(Derive* d, Range, Range all) {
   Input in;
+  Range path;
+  if (names_no_forwardable_trait(all, &path)) {
+    Error error{Str{"", 0}, 0, 0};
+    fail_at(&error, kNotForwardable, path.begin->span, last_tree(path)->span);
+    write_error(d, error);
+    return;
+  }
   if (!read_input(all, &in)) {
     derive_abort(d, kMalformed, sizeof kMalformed - 1);
     return;

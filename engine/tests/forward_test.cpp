@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io_forward/abi.h"
 #include "test_support.h"
@@ -112,13 +113,76 @@ TEST(Forwardable, NamesTellTraitsOfOneNameApart) {
 }
 
 TEST(ForwardDerive, CallsEachTraitsMacroWithTheEnum) {
+  // A path of two segments through the import that `__forward` stands
+  // behind; a single name directly.
   EXPECT_EQ(
       printed(call(iofwd_derive_forward,
                    "#[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) }")),
-      canonical("a::Shape! { (::io_forward) (a::Shape)"
+      canonical("const _: () = {"
+                " #[allow(unused_imports)] use ::io_forward::__forward as __IoForwardTrait;"
+                " const _: () = { #[allow(unused_imports)] use a::Shape as __IoForwardTrait;"
+                " __IoForwardTrait! { (::io_forward) (a::Shape)"
                 " #[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) } }"
+                " }; };"
                 " Debug2! { (::io_forward) (Debug2)"
                 " #[forward(a::Shape, Debug2)] enum E { #[forward(Debug2, with = m)] A(u8) } }"));
+}
+
+// The import's names are read as the call site reads them, unless the path
+// starts from a root, which means the same in every edition; the rename is
+// on the path's last location, read as the call site reads it too: the
+// tokens that carry IOFWD_SPAN_NAMES_AT_CALL_SITE, by text, each still on
+// the user's location. A single name is called as it is, with no import.
+TEST(ForwardDerive, ImportsRelativePathsAsTheCallSiteReadsThem) {
+  struct PathCase {
+    const char* path;
+    const char* marked;  // the marked tokens' texts, run together
+  } const kCases[] = {
+      {"a::b::Shape", "a::b::Shapeas__IoForwardTrait"},
+      {"r#a::Shape", "r#a::Shapeas__IoForwardTrait"},
+      {"::a::Shape", "as__IoForwardTrait"},
+      {"crate::Shape", "as__IoForwardTrait"},
+      {"self::Shape", "as__IoForwardTrait"},
+      {"super::super::Shape", "as__IoForwardTrait"},
+      {"Shape", ""},
+  };
+  for (const PathCase& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const Expansion e =
+        call(iofwd_derive_forward, std::string("#[forward(") + c.path + ")] enum E { A(u8) }");
+    ASSERT_FALSE(e.aborted);
+    std::string marked;
+    for (const iofwd_token& t : e.stream.tokens()) {
+      if ((t.span & IOFWD_SPAN_NAMES_AT_CALL_SITE) == 0) continue;
+      marked += t.kind == IOFWD_PUNCT ? std::string(1, static_cast<char>(t.punct))
+                                      : std::string(t.text, t.text_len);
+      EXPECT_NE(t.span & ~IOFWD_SPAN_NAMES_AT_CALL_SITE, 0u);
+      EXPECT_EQ(t.source, 0u);
+    }
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
+TEST(Forward, SaysHowToMakeAPathForwardableWhereItsMacroIsMissing) {
+  // What the derive's call hands on when the import found no macro: the
+  // error, on the path given, and nothing else.
+  testing::Lexed lexed = testing::lex_ok("(::io_forward) (a::b::Display) enum E { A(u8) }");
+  iofwd_output out{};
+  iofwd_forward(lexed.stream.tokens().data(), lexed.stream.size(), &out);
+  const Expansion e = testing::take_output(&out);
+  ASSERT_FALSE(e.aborted);
+  EXPECT_EQ(printed(e),
+            canonical("compile_error! { \"this path names no forwardable trait: make the trait "
+                      "forwardable with `#[io_forward::forwardable]` on its definition, or, for a "
+                      "trait of another crate, restate it once under "
+                      "`#[io_forward::forwardable(remote = path::to::Trait)]` and name the "
+                      "restatement here\" }"));
+  // The error's name starts at the path's first token, its group at the last.
+  const std::vector<iofwd_token>& in = lexed.stream.tokens();
+  const std::vector<iofwd_token>& t = e.stream.tokens();
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].span, in[5].span);   // `a`
+  EXPECT_EQ(t[2].span, in[11].span);  // `Display`
 }
 
 TEST(Forward, WritesTheImplFromTheDefinition) {

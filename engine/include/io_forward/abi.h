@@ -31,7 +31,7 @@ extern "C" {
 /* Bumped whenever a struct, a constant or an entry point below changes. The
  * Rust side checks it on every derive, so a stale archive is a clear panic
  * instead of undefined behaviour. */
-#define IOFWD_ABI_VERSION 7
+#define IOFWD_ABI_VERSION 8
 
 typedef enum iofwd_kind {
   IOFWD_GROUP = 0,
@@ -65,6 +65,13 @@ typedef enum iofwd_spacing {
  * own set. `'` is the first half of a lifetime. */
 #define IOFWD_PUNCT_CHARS "=<>!~+-*/%^&|@.,;:#$?'"
 
+/* Set in an output token's span handle: the location of the handle without
+ * this bit, with names resolved at the call site, as the engine's own tokens
+ * are. For a path the engine writes into an import from one the user gave,
+ * whose first segment must be read as the call site's edition reads it while
+ * an error still points at what the user wrote. Never set in the input. */
+#define IOFWD_SPAN_NAMES_AT_CALL_SITE 0x80000000u
+
 /* One entry of a flattened stream. A group is followed by the `size` entries
  * of its contents, so a stream of trees is one flat array. */
 typedef struct iofwd_token {
@@ -73,7 +80,7 @@ typedef struct iofwd_token {
   const char* text;
   uint32_t text_len;
   /* The host's span handle. 0 is the call site, which every token that the
-   * engine creates carries. */
+   * engine creates carries; see also IOFWD_SPAN_NAMES_AT_CALL_SITE. */
   uint32_t span;
   /* Groups and runs: the number of entries after this one that belong to
    * it. 0 for every other kind. */
@@ -164,7 +171,9 @@ void iofwd_derive_forward(const iofwd_token* tokens, size_t len, iofwd_output* o
 /* The hidden macro `__forward` that a trait's macro calls: the trait's
  * definition, its remote path, the path the enum's crate names it by, and
  * the enum, from which it writes the impl; compile errors for unfit input,
- * an abort for input no trait's macro writes. */
+ * an abort for input no trait's macro writes. Called instead with the input
+ * of the derive's call, `(crate path) (trait path) …`, where the trait has
+ * no macro, it writes the error that says how to make the trait forwardable. */
 void iofwd_forward(const iofwd_token* tokens, size_t len, iofwd_output* out);
 
 /* Releases what `out` owns and zeroes it. Safe on a zeroed output. */

@@ -236,7 +236,8 @@ pub mod abi_gen {
     }
 
     /// `IOFWD_ABI_VERSION` as a `u32`, every `IOFWD_NAME = N` enumerator as a
-    /// `u8`, and each derive's `IOFWD_DERIVE_<ID>` as a `u32`.
+    /// `u8`, every other `#define IOFWD_NAME 0x…u` as a `u32`, and each
+    /// derive's `IOFWD_DERIVE_<ID>` as a `u32`.
     fn constants(words: &[&str], rows: &[[&str; 4]], rust: &mut String) -> Result<(), String> {
         let mut version = false;
         let mut enumerators = 0;
@@ -245,6 +246,19 @@ pub mod abi_gen {
             if name == "IOFWD_ABI_VERSION" && words[i - 1] == "define" && is_number(next) {
                 rust.push_str(&format!("const IOFWD_ABI_VERSION: u32 = {};\n", next));
                 version = true;
+            } else if name.starts_with("IOFWD_") && words[i - 1] == "define" && next.starts_with("0x")
+            {
+                // A bit of a 32-bit field, written `0x…u`.
+                let digits = next.strip_prefix("0x").and_then(|n| n.strip_suffix('u'));
+                match digits {
+                    Some(d) if !d.is_empty() && d.bytes().all(|b| b.is_ascii_hexdigit()) => {
+                        rust.push_str(&format!(
+                            "#[allow(dead_code)]\npub(crate) const {}: u32 = 0x{};\n",
+                            name, d
+                        ))
+                    }
+                    _ => return Err(cannot(name)),
+                }
             } else if name.starts_with("IOFWD_") && next == "=" {
                 if !is_number(words[i + 2]) {
                     return Err(cannot(name));

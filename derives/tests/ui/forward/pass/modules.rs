@@ -1,6 +1,8 @@
 // Compiled in every edition with `-D warnings`: a trait forwarded from its
 // own module, another one, a nested one, by `use`, by relative and by
-// absolute paths, for each visibility; and a remote definition.
+// absolute paths, for each visibility; a relative path from a module's own
+// child and from inside a function, which a 2015 crate's imports would read
+// from the crate root; and a remote definition.
 extern crate io_forward;
 
 pub mod shapes {
@@ -106,6 +108,55 @@ pub mod other {
     pub fn all(i: &mut Imported, r: &Relative<super::shapes::A>, a: &Absolute) -> u32 {
         i.area() + i.hidden(1) + r.area() + a.area() + r.name().len() as u32 + nested::deep()
     }
+}
+
+pub mod outer {
+    pub mod inner {
+        #[::io_forward::forwardable]
+        pub trait Inner {
+            fn inner(&self) -> u32;
+        }
+
+        impl Inner for u8 {
+            fn inner(&self) -> u32 {
+                u32::from(*self)
+            }
+        }
+    }
+
+    #[derive(::io_forward::Forward)]
+    #[forward(inner::Inner)]
+    pub enum Child {
+        A(u8),
+    }
+
+    pub fn child() -> u32 {
+        use self::inner::Inner;
+        Child::A(7).inner()
+    }
+}
+
+pub fn in_function() -> u32 {
+    mod local {
+        #[::io_forward::forwardable]
+        pub(crate) trait Local {
+            fn local(&self) -> u32;
+        }
+
+        impl Local for u8 {
+            fn local(&self) -> u32 {
+                u32::from(*self) + 1
+            }
+        }
+    }
+
+    #[derive(::io_forward::Forward)]
+    #[forward(local::Local)]
+    enum Here {
+        A(u8),
+    }
+
+    local::Local::local(&Here::A(1))
 }
 
 #[::io_forward::forwardable(remote = ::std::fmt::Display)]
