@@ -101,7 +101,7 @@ def main():
             + table(["translation units, flags"] + ["-j%d s" % j for j in jobs],
                     [[f["config"]] + ["%.2f" % f[j] for j in jobs] for f in flags])
         )
-        crates, check = build.bench_crates(jobs, 1 if quick else 3)
+        crates, check = build.bench_crates(jobs, 3 if quick else 7)
         D, A = build.DEFAULT, build.ALL
 
         def default_cells(r):

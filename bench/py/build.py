@@ -214,7 +214,7 @@ def _rounds(rounds, measure, label, keys=CRATES):
     return _ratios(times)
 
 
-def bench_crates(jobs_list, rounds=3):
+def bench_crates(jobs_list, rounds=7):
     crates = prepare()
     check = check_baseline(crates)
 

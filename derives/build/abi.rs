@@ -42,6 +42,29 @@ pub mod abi_check {
         }
     }
 
+    /// Whether a line of `text`, ended by "\n", "\r\n" or the end, is
+    /// `line`: a loop rather than `str::lines`, whose iterator every build
+    /// script would compile for this alone.
+    fn has_line(text: &str, line: &str) -> bool {
+        let (text, line) = (text.as_bytes(), line.as_bytes());
+        let mut start = 0;
+        while start < text.len() {
+            let mut end = start;
+            while end < text.len() && text[end] != b'\n' {
+                end += 1;
+            }
+            let mut stop = end;
+            if end < text.len() && stop > start && text[stop - 1] == b'\r' {
+                stop -= 1;
+            }
+            if &text[start..stop] == line {
+                return true;
+            }
+            start = end + 1;
+        }
+        false
+    }
+
     /// derives.def's text when every file of `written` carries the stamp of
     /// abi.h and derives.def in `include/io_forward`; otherwise why not,
     /// naming the stale file and the command that writes it again.
@@ -52,12 +75,7 @@ pub mod abi_check {
         let stamp = stamp(hash);
         for path in written {
             let text = read(path)?;
-            let mut stamped = false;
-            // `lines` drops a line's "\r\n" as well as its "\n".
-            for line in text.lines() {
-                stamped |= line == stamp;
-            }
-            if !stamped {
+            if !has_line(&text, &stamp) {
                 return Err(format!(
                     "io-forward: {} was written from another {} or derives.def \
                      (theirs hash {:016x}); write it again with `{}`",

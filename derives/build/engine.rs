@@ -218,7 +218,7 @@ pub mod engine_build {
         for name in var_names(var, target) {
             if found.is_none() {
                 if let Some(value) = lookup(&name) {
-                    if !tool || !value.trim().is_empty() {
+                    if !tool || !trimmed(&value).is_empty() {
                         found = Some((value, name.clone()));
                     }
                 }
@@ -234,7 +234,7 @@ pub mod engine_build {
     /// blanks, which lets a wrapper stand first.
     fn tool(found: Option<&str>, default: &str) -> Tool {
         let value = match found {
-            Some(value) => value.trim(),
+            Some(value) => trimmed(value),
             None => default,
         };
         let words = if Path::new(value).is_file() {
@@ -292,12 +292,12 @@ pub mod engine_build {
 
         let (stdlib, stdlib_from) =
             match first_set(lookup, "CXXSTDLIB", target, false, &mut env_vars) {
-                Some((value, name)) => (Some(value.trim().to_string()), Some(name)),
+                Some((value, name)) => (Some(trimmed(&value).to_string()), Some(name)),
                 None => (None, None),
             };
 
         let linker = match lookup("RUSTC_LINKER") {
-            Some(linker) if !linker.trim().is_empty() => linker,
+            Some(linker) if !trimmed(&linker).is_empty() => linker,
             _ => "cc".to_string(),
         };
         // One of the comma-separated features.
@@ -382,10 +382,11 @@ iofwd_cplusplus __cplusplus
             cplusplus: 0,
             version: String::new(),
         };
-        for line in text.lines() {
-            let line = line.trim();
+        let mut at = 0;
+        while let Some(line) = next_line(text, &mut at) {
+            let line = trimmed(line);
             let (key, value) = match find(line.as_bytes(), b" ") {
-                Some(at) => (&line[..at], unquoted(line[at + 1..].trim())),
+                Some(at) => (&line[..at], unquoted(trimmed(&line[at + 1..]))),
                 None => continue,
             };
             match key {
@@ -786,7 +787,14 @@ iofwd_cplusplus __cplusplus
         let probe = check_probe(&chain, probed)?;
         let jobs = found?;
 
-        let profile = profile(probe.family, &lookup("OPT_LEVEL").unwrap_or_default());
+        let opt_level = lookup("OPT_LEVEL");
+        let profile = profile(
+            probe.family,
+            match &opt_level {
+                Some(level) => level,
+                None => "",
+            },
+        );
         // Cargo gives every build script its job count; the machine's
         // parallelism stands in when something else runs this.
         let threads = match lookup("NUM_JOBS") {
@@ -796,7 +804,8 @@ iofwd_cplusplus __cplusplus
                 Err(_) => 1,
             },
         };
-        let units = units(&obj_dir, jobs, threads.min(MAX_UNITS), extension)?;
+        let count = if threads < MAX_UNITS { threads } else { MAX_UNITS };
+        let units = units(&obj_dir, jobs, count, extension)?;
         let args = chain.compile_args(profile, lib.include_dirs, lib.defines);
         let mut lines = compile_all(&chain, &args, &units)?;
 
@@ -940,7 +949,9 @@ iofwd_cplusplus __cplusplus
             // Standard output holds the preprocessed text; only its error
             // lines count (cl writes its diagnostics there).
             let mut said = String::from_utf8_lossy(&out.stderr).into_owned();
-            for line in String::from_utf8_lossy(&out.stdout).lines() {
+            let stdout = String::from_utf8_lossy(&out.stdout);
+            let mut at = 0;
+            while let Some(line) = next_line(&stdout, &mut at) {
                 if has(line, &["error"]) {
                     said.push_str(line);
                     said.push('\n');
@@ -1042,6 +1053,48 @@ iofwd_cplusplus __cplusplus
             words.push(word);
         }
         words
+    }
+
+    /// `text` without the white space at either end, as `str::trim` gives
+    /// it, whose pattern search would be compiled anew here.
+    pub fn trimmed(text: &str) -> &str {
+        let mut start = usize::MAX;
+        let mut end = 0;
+        let mut at = 0;
+        for c in text.chars() {
+            at += c.len_utf8();
+            if !c.is_whitespace() {
+                if start == usize::MAX {
+                    start = at - c.len_utf8();
+                }
+                end = at;
+            }
+        }
+        if start == usize::MAX {
+            return "";
+        }
+        &text[start..end]
+    }
+
+    /// The line of `text` that starts at `*at`, without its "\n" or "\r\n",
+    /// and `*at` moved past it; none when `*at` is at the end. The lines are
+    /// those of `str::lines`, whose iterator would be compiled anew here (a
+    /// last line's lone "\r" stays, as newer std keeps it).
+    pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+        let bytes = text.as_bytes();
+        let start = *at;
+        if start >= bytes.len() {
+            return None;
+        }
+        let mut end = start;
+        while end < bytes.len() && bytes[end] != b'\n' {
+            end += 1;
+        }
+        *at = end + 1;
+        if end > start && bytes[end - 1] == b'\r' && end < bytes.len() {
+            end -= 1;
+        }
+        Some(&text[start..end])
     }
 
     /// `text` up to the first `sep`, all of it when there is none.
@@ -1157,9 +1210,11 @@ iofwd_cplusplus __cplusplus
     fn diagnostics(out: &Output, file_name: Option<&str>) -> String {
         let mut text = String::new();
         for stream in &[&out.stderr, &out.stdout] {
-            for line in String::from_utf8_lossy(stream).lines() {
+            let said = String::from_utf8_lossy(stream);
+            let mut at = 0;
+            while let Some(line) = next_line(&said, &mut at) {
                 let echoed = match file_name {
-                    Some(name) => line.trim() == name,
+                    Some(name) => trimmed(line) == name,
                     None => false,
                 };
                 if !echoed {
@@ -1175,7 +1230,8 @@ iofwd_cplusplus __cplusplus
     fn first_lines(text: &str, count: usize) -> String {
         let mut shown = String::new();
         let mut total = 0;
-        for line in text.lines() {
+        let mut at = 0;
+        while let Some(line) = next_line(text, &mut at) {
             total += 1;
             if total <= count {
                 if total > 1 {
@@ -1225,7 +1281,9 @@ iofwd_cplusplus __cplusplus
                     continue;
                 }
                 let mut object = obj_dir.join(tree.to_string());
-                object.push(source.file_name().unwrap_or_default());
+                if let Some(name) = source.file_name() {
+                    object.push(name);
+                }
                 object.set_extension(extension);
                 let weight = weight(&source, lib.derives);
                 // Sorted by insertion, so that builds are reproducible: a
@@ -1275,7 +1333,11 @@ iofwd_cplusplus __cplusplus
     /// in `(` of plain code per derive it builds, on a line
     /// `// unity weight per derive: <n>`.
     fn weight(source: &Path, derives: usize) -> usize {
-        let text = fs::read(source).unwrap_or_default();
+        let text = match fs::read(source) {
+            Ok(text) => text,
+            // Weighs as an empty file; its compile then says what is wrong.
+            Err(_) => return 0,
+        };
         let marker = b"// unity weight per derive: ";
         if let Some(at) = find(&text, marker) {
             let rest = String::from_utf8_lossy(&text[at + marker.len()..]);
@@ -1315,8 +1377,14 @@ iofwd_cplusplus __cplusplus
         }
         // The heaviest source left goes to the lightest unit, first in path
         // order among equals.
-        let mut unit_of = vec![usize::MAX; sources.len()];
-        let mut loads = vec![0; count.max(1)];
+        let mut unit_of = Vec::new();
+        for _ in 0..sources.len() {
+            unit_of.push(usize::MAX);
+        }
+        let mut loads = Vec::new();
+        while loads.len() < count || loads.is_empty() {
+            loads.push(0);
+        }
         for _ in 0..sources.len() {
             let mut pick = usize::MAX;
             for i in 0..sources.len() {
@@ -1336,10 +1404,12 @@ iofwd_cplusplus __cplusplus
             loads[lightest] += sources[pick].weight;
         }
         let mut units = Vec::new();
-        for (u, load) in loads.iter().enumerate() {
+        for u in 0..loads.len() {
             let mut text = String::new();
+            let mut load = 0;
             for i in 0..sources.len() {
                 if unit_of[i] == u {
+                    load += sources[i].weight;
                     text.push_str("#include \"");
                     text.push_str(&replaced(&sources[i].source.to_string_lossy(), '\\', '/'));
                     text.push_str("\"\n");
@@ -1350,7 +1420,7 @@ iofwd_cplusplus __cplusplus
             units.push(Job {
                 object: source.with_extension(extension),
                 source,
-                weight: *load,
+                weight: load,
             });
         }
         Ok(units)
@@ -1371,10 +1441,17 @@ iofwd_cplusplus __cplusplus
         let mut warnings = Vec::new();
         let mut failure = None;
         let mut failures = 0;
-        for (unit, child) in units.iter().zip(running) {
+        // One child per unit, in order.
+        let mut children = running.into_iter();
+        for unit in units {
+            let child = match children.next() {
+                Some(child) => child,
+                None => break,
+            };
             match finish_compile(chain, unit, child) {
                 Ok(said) => {
-                    for line in said.lines() {
+                    let mut at = 0;
+                    while let Some(line) = next_line(&said, &mut at) {
                         warnings.push(cat(&["cargo:warning=", line]));
                     }
                 }

@@ -4,7 +4,8 @@
 // tests can run it for any set of features. Every user compiles it, so it
 // is written as build/engine.rs is: std only, loops over bytes, no
 // closures or pattern searches of its own (each would be compiled anew in
-// every build script).
+// every build script); its lines are read with engine_build's `next_line`,
+// so it is included beside build/engine.rs.
 pub mod families {
     /// What the enabled features build.
     pub struct Built {
@@ -64,7 +65,8 @@ pub mod families {
         // `IOFWD_WITHOUT_<FAMILY>` for each family that is off.
         let mut defines: Vec<String> = Vec::new();
         let mut any_async = false;
-        for line in def.lines() {
+        let mut at = 0;
+        while let Some(line) = super::engine_build::next_line(def, &mut at) {
             let family = field(line, "IOFWD_FAMILY(", 0);
             let feature = field(line, "IOFWD_FAMILY(", 1);
             if family.is_empty() || feature.is_empty() {
@@ -79,7 +81,8 @@ pub mod families {
             }
         }
         let mut derives = 0;
-        for line in def.lines() {
+        let mut at = 0;
+        while let Some(line) = super::engine_build::next_line(def, &mut at) {
             let family = field(line, "IOFWD_DERIVE(", 3);
             let mut built = !family.is_empty();
             for define in &defines {

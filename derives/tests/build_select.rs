@@ -857,3 +857,54 @@ fn the_features_choose_the_families_built() {
         "CARGO_FEATURE_FUTURES_IO"
     );
 }
+
+/// The build script reads lines and trims words with loops of its own rather
+/// than std's iterators: each must give what `str::lines` and `str::trim`
+/// give, on every kind of line end and white space (but a last line's lone
+/// "\r", which Rust 1.63's `lines` drops and newer ones keep, as the loop
+/// does).
+#[test]
+fn lines_and_trimming_are_stds() {
+    let texts = [
+        "",
+        "\n",
+        "\n\n",
+        "one",
+        "one\n",
+        "one\ntwo",
+        "one\r\ntwo\r\n",
+        "one\r\r\n",
+        "\r\n\r\n",
+        "a\rb\nc",
+        "  iofwd_family \"gcc\"  \n\tiofwd_cplusplus 201703L\r\n",
+        "\u{3000}wide\u{3000}\n\u{85}next\u{2028}",
+        " \t ",
+    ];
+    for text in &texts {
+        let mut ours = Vec::new();
+        let mut at = 0;
+        while let Some(line) = engine_build::next_line(text, &mut at) {
+            ours.push(line);
+        }
+        assert_eq!(
+            ours,
+            text.lines().collect::<Vec<_>>(),
+            "lines of {:?}",
+            text
+        );
+        assert_eq!(
+            engine_build::trimmed(text),
+            text.trim(),
+            "trim of {:?}",
+            text
+        );
+        for line in ours {
+            assert_eq!(
+                engine_build::trimmed(line),
+                line.trim(),
+                "trim of {:?}",
+                line
+            );
+        }
+    }
+}

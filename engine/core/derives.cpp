@@ -1,12 +1,13 @@
 // The rows of io_forward/derives.def, with each trait's tables made at
 // compile time from its text, and iofwd_derive, which runs a row.
 //
-// unity weight per derive: 38
-// Making a derive's tables costs about as much to compile as 38 `(` of the
-// other sources' code with g++ -Og (all twelve I/O derives, a quarter of the
-// core; more with Clang, whose constant evaluator is slower), which no count
-// of this file's text sees: the build script multiplies it by the derives it
-// builds and shares the sources out into units by the product
+// unity weight per derive: 20
+// Making a derive's tables costs about as much to compile as 20 `(` of the
+// other sources' code with g++ -Og (each async family's four rows add about
+// 16 ms to this file, whose neighbours compile at about 0.2 ms a `(`; more
+// with Clang, whose constant evaluator is slower), which no count of this
+// file's text sees: the build script multiplies it by the derives it builds
+// and shares the sources out into units by the product
 // (derives/build/engine.rs, `weight`).
 //
 // A build may leave an async family out (the derive crate's cargo features):
