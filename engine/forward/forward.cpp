@@ -23,7 +23,10 @@ void write_error(Derive* d, const Error& error) {
   buf_close(out, group);
 }
 
-bool parse_trait_path(Parser* p, Range* out) {
+namespace {
+
+// path: `::`? ident ( `::` ident )*, at the parser.
+bool parse_plain_path(Parser* p, Range* out) {
   const Token* from = p->pos;
   if (peek_op(*p, "::")) bump_n(p, 2);
   for (;;) {
@@ -37,6 +40,26 @@ bool parse_trait_path(Parser* p, Range* out) {
     bump_n(p, 2);
   }
   *out = Range{from, p->pos};
+  return true;
+}
+
+}  // namespace
+
+bool parse_trait_path(Parser* p, Range* out) {
+  if (!peek_group(*p, IOFWD_NONE)) return parse_plain_path(p, out);
+  // A `$p:path` (or `$t:ty`) fragment of a `macro_rules!` arrives as an
+  // invisible group around the whole path, one for each macro it passed
+  // through: the path is the innermost group's contents. Peeled in a loop,
+  // so that no depth of groups can exhaust the engine's stack.
+  const Token* outer = p->pos;
+  Parser in = *p;
+  do {
+    Parser contents = parser_of(inner_of(in.pos), p->arena, p->error);
+    contents.scope = in.pos->span;
+    in = contents;
+  } while (peek_group(in, IOFWD_NONE) && next_tree(in.pos) == in.end);
+  if (!parse_plain_path(&in, out) || !expect_end(&in)) return false;
+  p->pos = next_tree(outer);
   return true;
 }
 

@@ -259,46 +259,11 @@ TEST(EnumData, DeepNestingNeedsNoDeepRecursion) {
   }
 }
 
-// `text` lexed, with its `@` replaced by `vis` inside `depth` invisible
-// groups: a `$v:vis` handed on through that many macros.
-struct WithVisibility {
-  testing::Lexed in;
-  TokenStream stream;
-};
-
-WithVisibility with_invisible_visibility(std::string_view text, std::string_view vis,
-                                         size_t depth) {
-  WithVisibility out{lex_ok(text), {}};
-  TokenStream vis_tokens = lex_ok(vis).stream;
-  // Open groups of the input: where each ends, and its index in the output.
-  std::vector<std::pair<const Token*, size_t>> open;
-  const std::vector<Token>& t = out.in.stream.tokens();
-  for (const Token* p = t.data(); p != t.data() + t.size(); ++p) {
-    while (!open.empty() && open.back().first == p) {
-      out.stream.close_group(open.back().second);
-      open.pop_back();
-    }
-    if (is_group(*p)) {
-      open.emplace_back(next_tree(p),
-                        out.stream.open_group(static_cast<iofwd_delimiter>(p->delimiter), p->span));
-    } else if (is_punct(*p, '@')) {
-      std::vector<size_t> groups;
-      for (size_t i = 0; i < depth; ++i) groups.push_back(out.stream.open_group(IOFWD_NONE));
-      out.stream.append(vis_tokens);
-      for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.stream.close_group(*g);
-    } else {
-      out.stream.push_raw(*p);
-    }
-  }
-  for (auto g = open.rbegin(); g != open.rend(); ++g) out.stream.close_group(g->second);
-  return out;
-}
-
 TEST(EnumData, NestedInvisibleVisibilityNeedsNoDeepRecursion) {
   for (const char* text :
        {"@ enum E { A(u8) }", "enum E { A(u8), @ B(u8) }", "enum E { A(@ u8) }"}) {
     SCOPED_TRACE(text);
-    WithVisibility in = with_invisible_visibility(text, "pub", 200000);
+    testing::WithInvisible in = testing::with_invisible(text, "pub", 200000);
     Arena arena;
     Parsed r = parse(in.stream, &arena);
     ASSERT_TRUE(r.ok) << r.message;
@@ -330,7 +295,7 @@ TEST(EnumData, ErrorRegionsLeaveOutEmptyAndVariantVisibilities) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " with " + c.vis);
-    WithVisibility in = with_invisible_visibility(c.text, c.vis, 1);
+    testing::WithInvisible in = testing::with_invisible(c.text, c.vis, 1);
     bool ran = false;
     Expansion out = judge(in.stream, &ran);
     EXPECT_FALSE(ran);

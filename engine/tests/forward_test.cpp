@@ -163,6 +163,33 @@ TEST(ForwardDerive, ImportsRelativePathsAsTheCallSiteReadsThem) {
   }
 }
 
+// A `$p:path` fragment arrives in an invisible group for each macro it
+// passed through: the path is the innermost contents, however deep, and a
+// group around anything else is not a path.
+TEST(ForwardDerive, ReadsAPathThroughInvisibleGroups) {
+  for (size_t depth : {size_t{1}, size_t{3}, size_t{200000}}) {
+    SCOPED_TRACE(depth);
+    testing::WithInvisible in =
+        testing::with_invisible("#[forward(@, Other)] enum E { A(u8) }", "a::Shape", depth);
+    iofwd_output out{};
+    iofwd_derive_forward(in.stream.tokens().data(), in.stream.size(), &out);
+    const Expansion e = testing::take_output(&out);
+    ASSERT_FALSE(e.aborted);
+    std::string marked;
+    for (const iofwd_token& t : e.stream.tokens())
+      if ((t.span & IOFWD_SPAN_NAMES_AT_CALL_SITE) != 0)
+        marked += t.kind == IOFWD_PUNCT ? std::string(1, static_cast<char>(t.punct))
+                                        : std::string(t.text, t.text_len);
+    EXPECT_EQ(marked, "a::Shapeas__IoForwardTrait");
+  }
+  testing::WithInvisible in =
+      testing::with_invisible("#[forward(@)] enum E { A(u8) }", "a::Shape + Send", 2);
+  iofwd_output out{};
+  iofwd_derive_forward(in.stream.tokens().data(), in.stream.size(), &out);
+  const std::string text = printed(testing::take_output(&out));
+  EXPECT_EQ(text, canonical("compile_error! { \"unexpected token\" }")) << text;
+}
+
 TEST(Forward, SaysHowToMakeAPathForwardableWhereItsMacroIsMissing) {
   // What the derive's call hands on when the import found no macro: the
   // error, on the path given, and nothing else.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "text/lexer.h"
 #include "text/output.h"
@@ -62,6 +63,41 @@ inline std::string canonical(std::string_view text) {
   for (size_t i = 0; i < joined.size(); ++i)
     if (is_punct(joined[i])) joined.at(i).spacing = IOFWD_JOINT;
   return text::print(joined);
+}
+
+// `text` lexed, with its `@` replaced by `inner` inside `depth` invisible
+// groups: a fragment (`$v:vis`, `$p:path`) handed on through that many
+// macros. `in` keeps the lexed text, whose map names the spans.
+struct WithInvisible {
+  Lexed in;
+  text::TokenStream stream;
+};
+
+inline WithInvisible with_invisible(std::string_view text, std::string_view inner, size_t depth) {
+  WithInvisible out{lex_ok(text), {}};
+  text::TokenStream inner_tokens = lex_ok(inner).stream;
+  // Open groups of the input: where each ends, and its index in the output.
+  std::vector<std::pair<const Token*, size_t>> open;
+  const std::vector<Token>& t = out.in.stream.tokens();
+  for (const Token* p = t.data(); p != t.data() + t.size(); ++p) {
+    while (!open.empty() && open.back().first == p) {
+      out.stream.close_group(open.back().second);
+      open.pop_back();
+    }
+    if (is_group(*p)) {
+      open.emplace_back(next_tree(p),
+                        out.stream.open_group(static_cast<iofwd_delimiter>(p->delimiter), p->span));
+    } else if (is_punct(*p, '@')) {
+      std::vector<size_t> groups;
+      for (size_t i = 0; i < depth; ++i) groups.push_back(out.stream.open_group(IOFWD_NONE));
+      out.stream.append(inner_tokens);
+      for (auto g = groups.rbegin(); g != groups.rend(); ++g) out.stream.close_group(*g);
+    } else {
+      out.stream.push_raw(*p);
+    }
+  }
+  for (auto g = open.rbegin(); g != open.rend(); ++g) out.stream.close_group(g->second);
+  return out;
 }
 
 // A derive's result, read out of its iofwd_output and owning its texts, so
