@@ -1,5 +1,6 @@
 // Helpers shared by the engine's tests: lexing text with positions, naming a
-// span's region as "line:column-line:column", and reading a derive's output.
+// span's region as "line:column-line:column", wrapping a fragment in the
+// invisible groups a macro hands on, and reading a derive's output.
 #pragma once
 
 #include <gtest/gtest.h>
