@@ -12,7 +12,7 @@ pub mod abi_check {
     use std::fs;
     use std::path::{Path, PathBuf};
 
-    /// Writes both files again from the headers; run in the repository.
+    /// Writes the generated files again from the headers; run in the repository.
     pub const REGENERATE: &str = "cargo run -p io-forward-abi-gen";
 
     /// FNV-1a (64 bits) of abi.h, then derives.def. Carriage returns are

@@ -31,15 +31,19 @@
 //! subset of the four can be derived; each derive emits exactly one impl, of
 //! its own trait, and nothing else.
 //!
-//! The I/O handle traits derive the same way, each on its platform: on Unix
-//! [`AsFd`](derive@AsFd) and [`AsRawFd`](derive@AsRawFd) (through
-//! `std::os::unix::io`, which names them on every supported Rust), on
-//! Windows `AsHandle`, `AsRawHandle`, `AsSocket` and `AsRawSocket`, so that
-//! an enum of files, sockets and standard streams can be registered with a
-//! poller or handed to a system call. A proc macro cannot tell which target
-//! it expands for, so these impls stand under `#[cfg(unix)]` or
-//! `#[cfg(windows)]`, and on any other target the derive is one compile
-//! error that names the platform.
+//! The I/O handle traits derive the same way, each on its platform (the
+//! table below; on Unix through `std::os::unix::io`, which names them on
+//! every supported Rust), so that an enum of files, sockets and standard
+//! streams can be registered with a poller or handed to a system call. A
+//! proc macro cannot tell which target it expands for, so these impls stand
+//! under their platform's `#[cfg(…)]`, and on any other target the derive is
+//! one compile error that names the platform.
+//!
+//! # The derives
+//!
+//! Each derive's page says which methods it forwards.
+//!
+#![doc = include_str!("derives_generated.md")]
 //!
 //! # Features
 //!
@@ -353,16 +357,8 @@
 //! (the traits that futures, async-std and smol implement) carry the prefix
 //! `Futures`, in front, so that each still ends in its trait's name.
 //!
-//! | Derive | Implements | Forwards |
-//! |---|---|---|
-//! | [`AsyncRead`](macro@AsyncRead) | `::tokio::io::AsyncRead` | `poll_read` |
-//! | [`AsyncWrite`](macro@AsyncWrite) | `::tokio::io::AsyncWrite` | `poll_write`, `poll_flush`, `poll_shutdown`, `poll_write_vectored`, `is_write_vectored` |
-//! | [`AsyncBufRead`](macro@AsyncBufRead) | `::tokio::io::AsyncBufRead` | `poll_fill_buf`, `consume` |
-//! | [`AsyncSeek`](macro@AsyncSeek) | `::tokio::io::AsyncSeek` | `start_seek`, `poll_complete` |
-//! | [`FuturesAsyncRead`](macro@FuturesAsyncRead) | `::futures_io::AsyncRead` | `poll_read`, `poll_read_vectored` |
-//! | [`FuturesAsyncWrite`](macro@FuturesAsyncWrite) | `::futures_io::AsyncWrite` | `poll_write`, `poll_write_vectored`, `poll_flush`, `poll_close` |
-//! | [`FuturesAsyncBufRead`](macro@FuturesAsyncBufRead) | `::futures_io::AsyncBufRead` | `poll_fill_buf`, `consume` |
-//! | [`FuturesAsyncSeek`](macro@FuturesAsyncSeek) | `::futures_io::AsyncSeek` | `poll_seek` |
+//! Each one's trait is in [the table of derives](#the-derives), and each
+//! one's page lists the methods it forwards.
 //!
 //! Every method the traits have is forwarded, the provided ones included:
 //! their defaults would write or read only the first of several buffers, and

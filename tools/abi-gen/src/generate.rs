@@ -2,10 +2,10 @@
 // (engine/include/io_forward/abi.h and derives.def), so that the two sides
 // cannot drift apart: the constants, the structs (`iofwd_token` as
 // `RawToken`, `iofwd_output` as `RawOutput`), the functions' declarations and
-// the derives' numbers; and the derive crate's registration, one function
-// per derive. A header this cannot mirror is an error naming what it could
-// not read. Its output is checked in and stamped with the headers' hash,
-// which every build checks (derives/build/abi.rs, `abi_check`); this runs
+// the derives' numbers; the derive crate's registration, one function per
+// derive; and the crate docs' table of derives. A header this cannot mirror
+// is an error naming what it could not read. Its output is checked in, the
+// Rust files stamped with the headers' hash, which every build checks (derives/build/abi.rs, `abi_check`); this runs
 // only at development time, so it may be written for clarity, not for the
 // speed of its own compile. Needs `abi_check` at the crate root.
 pub mod abi_gen {
@@ -19,20 +19,23 @@ pub mod abi_gen {
     ];
     const VOID: &str = "::std::os::raw::c_void";
 
-    /// The two files, as they are checked in under derives/src.
+    /// The three files, as they are checked in under derives/src.
     pub struct Generated {
         /// abi_generated.rs, which src/bridge.rs includes.
         pub abi: String,
         /// derives_generated.rs, which src/lib.rs includes.
         pub derives: String,
+        /// derives_generated.md, the crate docs' table of derives.
+        pub table: String,
     }
 
     impl Generated {
         /// Each file's name under derives/src, with its text.
-        pub fn files(&self) -> [(&'static str, &str); 2] {
+        pub fn files(&self) -> [(&'static str, &str); 3] {
             [
                 ("abi_generated.rs", &self.abi),
                 ("derives_generated.rs", &self.derives),
+                ("derives_generated.md", &self.table),
             ]
         }
     }
@@ -41,11 +44,11 @@ pub mod abi_gen {
         format!("io_forward/abi.h: cannot read {}", what)
     }
 
-    /// Both files from the texts of abi.h and derives.def.
+    /// The three files from the texts of abi.h and derives.def.
     pub fn generate(abi_h: &str, derives_def: &str) -> Result<Generated, String> {
         let words = words(abi_h);
         let rows = derives(derives_def)?;
-        row_columns(derives_def)?;
+        let columns = row_columns(derives_def)?;
         let stamp = abi_check::stamp(abi_check::inputs_hash(
             abi_h.as_bytes(),
             derives_def.as_bytes(),
@@ -67,10 +70,51 @@ pub mod abi_gen {
         let mut registration = head("the derives' registration");
         let features = families(derives_def, &rows)?;
         register(&rows, &features, &mut registration);
+        let mut table = format!(
+            "<!-- Written from engine/include/io_forward/derives.def by `{}`:\n\
+             the crate docs' table of derives. Do not edit. -->\n",
+            abi_check::REGENERATE
+        );
+        derives_table(&columns, &features, &mut table);
         Ok(Generated {
             abi,
             derives: registration,
+            table,
         })
+    }
+
+    /// The crate docs' table: each derive, the trait it implements, its
+    /// platform and the feature it needs. A family's trait path starts at
+    /// `$0`, its crate's path, which by default is the crate its feature is
+    /// named after (`futures-io`, `::futures_io`).
+    fn derives_table(rows: &[Vec<&str>], features: &[[&str; 2]], md: &mut String) {
+        md.push_str(
+            "| derive | implements | platform | feature |\n\
+             | ------ | ---------- | -------- | ------- |\n",
+        );
+        let unquoted = |c: &str| c[1..c.len() - 1].to_string();
+        for row in rows {
+            let (name, family, cfg, path) = (row[1], row[3], unquoted(row[4]), unquoted(row[5]));
+            let (path, feature) = match family_cfg(family, features) {
+                None => (path, "(none)".to_string()),
+                Some(feature) => (
+                    path.replace("$0", &format!("::{}", feature.replace('-', "_"))),
+                    format!("`{}`", feature),
+                ),
+            };
+            let platform = if cfg.is_empty() {
+                "any".to_string()
+            } else {
+                format!("`cfg({})`", cfg)
+            };
+            md.push_str(&format!(
+                "| [`{name}`](derive@{name}) | `{path}` | {platform} | {feature} |\n",
+                name = name,
+                path = path,
+                platform = platform,
+                feature = feature
+            ));
+        }
     }
 
     /// The cfg under which a family's code is registered: its feature's, or
@@ -480,8 +524,9 @@ pub mod abi_gen {
     /// fn_name, FAMILY, "cfg", "trait path", "value type", definition, the
     /// three strings quoted and without commas. A row short of one would
     /// otherwise surface as a C++ macro's error in some host.
-    fn row_columns(def: &str) -> Result<(), String> {
+    fn row_columns(def: &str) -> Result<Vec<Vec<&str>>, String> {
         const COLUMNS: usize = 8;
+        let mut rows = Vec::new();
         for line in def.lines().map(str::trim) {
             let row = match line.strip_prefix("IOFWD_DERIVE(") {
                 Some(rest) => rest.strip_suffix(')').unwrap_or(rest),
@@ -497,7 +542,8 @@ pub mod abi_gen {
                     columns[0], COLUMNS
                 ));
             }
+            rows.push(columns);
         }
-        Ok(())
+        Ok(rows)
     }
 }

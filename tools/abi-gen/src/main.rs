@@ -1,7 +1,8 @@
-//! Writes derives/src/abi_generated.rs and derives/src/derives_generated.rs
-//! from engine/include/io_forward/abi.h and derives.def, after a change to
-//! either: the derive crate's build fails, naming this command, until they
-//! are written again. derives/tests/build_abi.rs checks that the files
+//! Writes derives/src/abi_generated.rs, derives/src/derives_generated.rs and
+//! the crate docs' table of derives, derives/src/derives_generated.md, from
+//! engine/include/io_forward/abi.h and derives.def, after a change to
+//! either: the derive crate's build fails, naming this command, until the
+//! two Rust files are written again. derives/tests/build_abi.rs checks that the files
 //! checked in are what this writes.
 
 use std::fs;
