@@ -11,6 +11,21 @@
 
 namespace iofwd {
 
+const Token* made_ident(Derive* d, Str prefix, Str suffix) {
+  const size_t len = prefix.len + suffix.len;
+  char* text = static_cast<char*>(arena_alloc(&d->arena, len + 1));
+  Token* t = static_cast<Token*>(arena_alloc(&d->arena, sizeof(Token)));
+  if (text == nullptr || t == nullptr) return nullptr;
+  std::memcpy(text, prefix.ptr, prefix.len);
+  std::memcpy(text + prefix.len, suffix.ptr, suffix.len);
+  text[len] = '\0';
+  *t = Token{};
+  t->kind = IOFWD_IDENT;
+  t->text = text;
+  t->text_len = static_cast<uint32_t>(len);
+  return t;
+}
+
 void derive_abort(Derive* d, const char* message, size_t len) {
   if (derive_aborted(*d)) return;
   d->abort = arena_copy(&d->arena, message, len);

@@ -32,6 +32,10 @@ struct Derive {
 void derive_abort(Derive* d, const char* message, size_t len);
 inline bool derive_aborted(const Derive& d) { return d.abort.ptr != nullptr; }
 
+// An identifier the engine makes, on the call site: `prefix` then `suffix`,
+// in the derive's arena; null without memory.
+const Token* made_ident(Derive* d, Str prefix, Str suffix);
+
 namespace detail {
 
 // A derive's expansion step: given the validated enum, writes its output into

@@ -82,19 +82,7 @@ constexpr auto kDropBlanket =
 // `prefix` and the name of the enum `ident`, without a raw identifier's
 // `r#`, as an identifier on the call site in the arena; null without memory.
 const Token* hidden_ident(Derive* d, const char* prefix, size_t prefix_len, const Token& ident) {
-  const bool raw = ident.text_len > 2 && ident.text[0] == 'r' && ident.text[1] == '#';
-  const size_t skip = raw ? 2 : 0;
-  const size_t len = prefix_len + ident.text_len - skip;
-  char* text = static_cast<char*>(arena_alloc(&d->arena, len));
-  Token* t = static_cast<Token*>(arena_alloc(&d->arena, sizeof(Token)));
-  if (text == nullptr || t == nullptr) return nullptr;
-  std::memcpy(text, prefix, prefix_len);
-  std::memcpy(text + prefix_len, ident.text + skip, ident.text_len - skip);
-  *t = Token{};
-  t->kind = IOFWD_IDENT;
-  t->text = text;
-  t->text_len = static_cast<uint32_t>(len);
-  return t;
+  return made_ident(d, Str{prefix, prefix_len}, ident_name(ident));
 }
 
 const Token* drop_guard_ident(Derive* d, const Token& ident) {
@@ -104,10 +92,8 @@ const Token* drop_guard_ident(Derive* d, const Token& ident) {
 // Whether the identifier `t` names `name`, written raw or not.
 bool names(const Token& t, const Token& name) {
   if (!is_ident(t)) return false;
-  const bool raw = t.text_len > 2 && t.text[0] == 'r' && t.text[1] == '#';
-  const size_t skip = raw ? 2 : 0;
-  return t.text_len - skip == name.text_len &&
-         std::memcmp(t.text + skip, name.text, name.text_len) == 0;
+  const Str written = ident_name(t);
+  return written.len == name.text_len && std::memcmp(written.ptr, name.text, name.text_len) == 0;
 }
 
 // The first `Self` in `r`, at any depth, or null.

@@ -61,6 +61,11 @@ inline bool is_group(const Token& t, iofwd_delimiter d) {
   return t.kind == IOFWD_GROUP && t.delimiter == d;
 }
 inline bool is_ident(const Token& t) { return t.kind == IOFWD_IDENT; }
+// An identifier's name, without a raw identifier's `r#`.
+inline Str ident_name(const Token& t) {
+  const bool raw = t.text_len > 2 && t.text[0] == 'r' && t.text[1] == '#';
+  return raw ? Str{t.text + 2, t.text_len - 2u} : Str{t.text, t.text_len};
+}
 inline bool text_is(const Token& t, const char* s, size_t n) {
   return t.text_len == n && std::memcmp(t.text, s, n) == 0;
 }

@@ -112,19 +112,4 @@ bool names_trait(const ForwardList& list, Range path) {
   return false;
 }
 
-const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,
-                        size_t suffix_len) {
-  char* text = static_cast<char*>(arena_alloc(&d->arena, prefix_len + suffix_len + 1));
-  Token* t = static_cast<Token*>(arena_alloc(&d->arena, sizeof(Token)));
-  if (text == nullptr || t == nullptr) return nullptr;
-  std::memcpy(text, prefix, prefix_len);
-  std::memcpy(text + prefix_len, suffix, suffix_len);
-  text[prefix_len + suffix_len] = '\0';
-  *t = Token{};
-  t->kind = IOFWD_IDENT;
-  t->text = text;
-  t->text_len = static_cast<uint32_t>(prefix_len + suffix_len);
-  return t;
-}
-
 }  // namespace iofwd::fwd

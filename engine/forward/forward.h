@@ -44,9 +44,4 @@ bool parse_forward_list(Parser* p, ForwardList* out);
 // Whether `list` names the trait at `path`, written the same way.
 bool names_trait(const ForwardList& list, Range path);
 
-// An identifier made by the engine, on the call site: `prefix` then
-// `suffix`, in the derive's arena; null without memory.
-const Token* made_ident(Derive* d, const char* prefix, size_t prefix_len, const char* suffix,
-                        size_t suffix_len);
-
 }  // namespace iofwd::fwd

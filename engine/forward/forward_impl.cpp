@@ -73,7 +73,7 @@ bool write_method(Derive* d, const Item& src, TokenBuf* buf, parse::TraitItem* i
         digits[lo] = digits[hi];
         digits[hi] = c;
       }
-      const Token* name = made_ident(d, kArgPrefix, sizeof kArgPrefix - 1, digits, n);
+      const Token* name = made_ident(d, Str{kArgPrefix, sizeof kArgPrefix - 1}, Str{digits, n});
       if (name == nullptr) return false;
       args[i] = tree_of(name);
     }

@@ -143,17 +143,15 @@ const Token* macro_name(Derive* d, const TraitDef& def, Range item, Range remote
   static const char kHex[] = "0123456789abcdef";
   uint64_t h = rendering_hash(item);
   if (!is_empty(remote)) h = h * 0x100000001b3ULL ^ rendering_hash(remote);
-  const Token& ident = *def.ident;
-  const bool raw = ident.text_len > 2 && ident.text[0] == 'r' && ident.text[1] == '#';
-  const size_t skip = raw ? 2 : 0;
-  char suffix[256 + 18];
-  const size_t name_len = ident.text_len - skip;
-  if (name_len > 256) return nullptr;
-  std::memcpy(suffix, ident.text + skip, name_len);
-  size_t n = name_len;
-  suffix[n++] = '_';
-  for (int shift = 60; shift >= 0; shift -= 4) suffix[n++] = kHex[(h >> shift) & 0xf];
-  return made_ident(d, kNamePrefix, sizeof kNamePrefix - 1, suffix, n);
+  // The trait's name, `_` and sixteen hex digits, as long as the name is.
+  const Str name = ident_name(*def.ident);
+  const size_t len = name.len + 17;
+  char* suffix = static_cast<char*>(arena_alloc(&d->arena, len));
+  if (suffix == nullptr) return nullptr;
+  std::memcpy(suffix, name.ptr, name.len);
+  suffix[name.len] = '_';
+  for (int i = 0; i < 16; ++i) suffix[name.len + 1 + i] = kHex[(h >> (60 - 4 * i)) & 0xf];
+  return made_ident(d, Str{kNamePrefix, sizeof kNamePrefix - 1}, Str{suffix, len});
 }
 
 // The macro and the `use` that names it after the trait.

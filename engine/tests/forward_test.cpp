@@ -105,6 +105,16 @@ TEST(Forwardable, WritesTheTraitItsMacroAndTheUse) {
   }
 }
 
+TEST(Forwardable, NamesTheMacroAfterATraitOfAnyLength) {
+  // A name of any length is an identifier rustc takes; the macro's name
+  // holds all of it, and a raw one without its `r#`.
+  const std::string long_name(300, 'L');
+  for (const std::string& name : {long_name, std::string("r#") + long_name}) {
+    const std::string out = printed(attribute("", "pub trait " + name + " { fn f(&self); }"));
+    EXPECT_EQ(macro_name(out).rfind("__io_forward_trait_" + long_name + "_", 0), 0u) << out;
+  }
+}
+
 TEST(Forwardable, NamesTellTraitsOfOneNameApart) {
   const std::string a = macro_name(printed(attribute("", "pub trait T { fn f(&self); }")));
   const std::string b = macro_name(printed(attribute("", "pub trait T { fn g(&self); }")));
