@@ -104,8 +104,6 @@ fn deep_source(ty: &str, derive: bool) -> String {
 /// valid derives compile without a word.
 #[test]
 fn errors_keep_their_message_in_every_edition() {
-    // (edition, the first rustc minor version that has it)
-    let editions = [("2015", 0), ("2018", 31), ("2021", 56), ("2024", 85)];
     // (kind, source, the one error rustc must show; none for a valid derive)
     let kinds = [
         (
@@ -216,7 +214,7 @@ fn errors_keep_their_message_in_every_edition() {
     let dir = scratch_dir().join("editions");
     fs::create_dir_all(&dir).unwrap();
     let mut cases = Vec::new();
-    for &(edition, since) in &editions {
+    for &(edition, since) in &support::snapshot::EDITIONS {
         if minor < since {
             eprintln!(
                 "edition {}: skipped, rustc 1.{} has not got it",

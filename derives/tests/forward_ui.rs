@@ -9,6 +9,7 @@
 mod support;
 
 use std::fs;
+use support::snapshot::{fixture_header, EDITIONS};
 use support::{
     assert_all_ok, check, check_deepest_nesting, crate_dir, fixtures, orphan_snapshots, par_map,
     rustc_minor, rustc_with_proc_macro_in, scratch_dir, Expect,
@@ -25,32 +26,23 @@ fn refused_forms_match_their_snapshots() {
 
 #[test]
 fn forwarding_compiles_cleanly_in_every_edition() {
-    let mut editions = vec!["2015", "2018", "2021"];
-    if rustc_minor() >= 85 {
-        editions.push("2024");
-    }
+    let minor = rustc_minor();
     let files = fixtures("tests/ui/forward/pass");
     let mut cases = Vec::new();
     for file in &files {
         // `// min-rustc: 1.N` and `// min-edition: YEAR` lines at the top
         // leave out the compilers and editions that lack what it uses.
         let source = fs::read_to_string(crate_dir().join(file)).unwrap();
-        let header = |key: &str| {
-            source
-                .lines()
-                .take_while(|line| line.starts_with("//"))
-                .find_map(|line| line.strip_prefix(key))
-                .map(|value| value.trim().to_string())
-        };
-        let min_minor = header("// min-rustc: 1.").map_or(0, |m| m.parse::<u32>().unwrap());
-        let min_edition = header("// min-edition: ").unwrap_or_else(|| "2015".to_string());
-        if rustc_minor() < min_minor {
+        let min_minor =
+            fixture_header(&source, "// min-rustc: 1.").map_or(0, |m| m.parse().unwrap());
+        let min_edition = fixture_header(&source, "// min-edition:").unwrap_or("2015");
+        if minor < min_minor {
             eprintln!("{}: skipped, needs a newer rustc", file.display());
             continue;
         }
-        for edition in &editions {
-            if *edition >= min_edition.as_str() {
-                cases.push((file.clone(), *edition));
+        for &(edition, since) in &EDITIONS {
+            if minor >= since && edition >= min_edition {
+                cases.push((file.clone(), edition));
             }
         }
     }

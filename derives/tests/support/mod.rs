@@ -255,11 +255,8 @@ pub fn fixtures(dir: &str) -> Vec<PathBuf> {
 /// that older compilers reject with errors of their own.
 fn needs_newer_rustc(file: &Path) -> bool {
     let source = fs::read_to_string(crate_dir().join(file)).unwrap_or_default();
-    let needed = source
-        .lines()
-        .next()
-        .and_then(|line| line.strip_prefix("// min-rustc: 1."))
-        .and_then(|minor| minor.trim().parse::<u32>().ok());
+    let needed = snapshot::fixture_header(&source, "// min-rustc: 1.")
+        .and_then(|minor| minor.parse::<u32>().ok());
     needed.map_or(false, |needed| rustc_minor() < needed)
 }
 

@@ -106,6 +106,19 @@ pub fn rustc_minor() -> u32 {
         .unwrap_or(u32::MAX)
 }
 
+/// Every edition, with the first rustc minor version that has it.
+pub const EDITIONS: [(&str, u32); 4] = [("2015", 0), ("2018", 31), ("2021", 56), ("2024", 85)];
+
+/// What a fixture's leading comment lines say after `key` (`// min-rustc:
+/// 1.`, `// since edition:`), trimmed; the first such line wins.
+pub fn fixture_header<'a>(source: &'a str, key: &str) -> Option<&'a str> {
+    source
+        .lines()
+        .take_while(|line| line.starts_with("//"))
+        .find_map(|line| line.strip_prefix(key))
+        .map(str::trim)
+}
+
 /// Set to `1` to write the snapshots instead of comparing against them, or
 /// to part of a fixture's file name to write only the matching ones: other
 /// fixtures' snapshots have been checked by eye and stay as they are.

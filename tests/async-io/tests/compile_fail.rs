@@ -272,18 +272,11 @@ fn accepted_enums_compile_cleanly() {
     assert!(reports.is_empty(), "\n{}", reports.join("\n"));
 }
 
-/// The editions besides 2021, each with the first rustc minor version that
-/// has it.
-const OTHER_EDITIONS: [(&str, u32); 3] = [("2015", 0), ("2018", 31), ("2024", 85)];
-
 /// The edition a fixture's first lines say it needs at least: the year
 /// after `// since edition:`, which a reason may follow.
 fn since_edition(file: &Path) -> String {
     let source = fs::read_to_string(crate_dir().join(file)).unwrap();
-    let named = source
-        .lines()
-        .take_while(|line| line.starts_with("//"))
-        .find_map(|line| line.strip_prefix("// since edition:"))
+    let named = snapshot::fixture_header(&source, "// since edition:")
         .and_then(|rest| rest.split_whitespace().next());
     named.unwrap_or("2015").to_owned()
 }
@@ -294,8 +287,9 @@ fn accepted_enums_compile_cleanly_in_every_edition() {
     let mut cases = Vec::new();
     for file in fixtures("tests/ui/pass") {
         let since = since_edition(&file);
-        for &(edition, first_minor) in &OTHER_EDITIONS {
-            if minor >= first_minor && edition >= since.as_str() {
+        // 2021, the fixtures' own edition, is the test above.
+        for &(edition, first_minor) in &snapshot::EDITIONS {
+            if edition != "2021" && minor >= first_minor && edition >= since.as_str() {
                 cases.push((file.clone(), edition));
             }
         }
