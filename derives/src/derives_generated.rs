@@ -221,6 +221,3 @@ pub fn pinned(_: TokenStream, item: TokenStream) -> TokenStream {
     out.extend(item);
     out
 }
-// The error of a family left out, where one is.
-#[cfg(not(all(feature = "tokio", feature = "futures-io")))]
-mod feature_off;

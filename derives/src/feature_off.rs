@@ -1,7 +1,7 @@
 //! What a derive or attribute of a family whose cargo feature is off expands
 //! to: one error at the call site that names the feature and the line of
-//! Cargo.toml that turns it on. Compiled only where a feature is off
-//! (derives_generated.rs).
+//! Cargo.toml that turns it on. Called by the registration of derives_generated.rs
+//! and by trait forwarding's in lib.rs, where a feature is off.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 

@@ -67,7 +67,8 @@
 //!
 //! A derive of a family whose feature is off is one compile error at the
 //! derive's name, which names the feature and the line to write in
-//! Cargo.toml; so is `pinned` with both async features off. The features
+//! Cargo.toml; so is `pinned` with both async features off, and so are
+//! `#[io_forward::forwardable]` and `Forward` with `forward` off. The features
 //! only add derives, so any crate in a graph may turn one on for all.
 //!
 //! # What is generated
@@ -551,12 +552,20 @@ fn derive(which: u32, input: TokenStream) -> TokenStream {
 // `pinned` with every async feature off, is registered under the same name
 // as an error that names the feature (src/feature_off.rs).
 include!("derives_generated.rs");
+// The error of a family or feature left out. Declared whatever the features,
+// so that no list of them stands here; with all of them on, nothing calls it.
+#[allow(dead_code)]
+mod feature_off;
 // Trait forwarding, behind the `forward` feature: the attribute that makes a
 // trait forwardable, the derive, and the hidden macro between them
-// (engine/forward).
+// (engine/forward); with the feature off, the attribute and the derive under
+// the same names, each one error naming it.
 
 #[cfg(feature = "forward")]
 #[doc = include_str!("docs/forwardable.md")]
+#[doc = ""]
+#[doc = "Needs the cargo feature `forward` (see [the table of features](crate#features))."]
+#[cfg_attr(docsrs, doc(cfg(feature = "forward")))]
 #[proc_macro_attribute]
 pub fn forwardable(args: TokenStream, item: TokenStream) -> TokenStream {
     // SAFETY: as for `pinned`.
@@ -567,12 +576,38 @@ pub fn forwardable(args: TokenStream, item: TokenStream) -> TokenStream {
 
 #[cfg(feature = "forward")]
 #[doc = include_str!("docs/forward.md")]
+#[doc = ""]
+#[doc = "Needs the cargo feature `forward` (see [the table of features](crate#features))."]
+#[cfg_attr(docsrs, doc(cfg(feature = "forward")))]
 #[proc_macro_derive(Forward, attributes(forward, io_forward))]
 pub fn derive_forward(input: TokenStream) -> TokenStream {
     // SAFETY: as for `derive`.
     bridge::expand(input, &mut |tokens, _, len, out| unsafe {
         bridge::iofwd_derive_forward(tokens, len, out)
     })
+}
+
+// The trait stays, so that nothing it defines goes missing.
+#[cfg(not(feature = "forward"))]
+#[doc = include_str!("docs/forwardable.md")]
+#[doc = ""]
+#[doc = "Needs the cargo feature `forward` (see [the table of features](crate#features))."]
+#[cfg_attr(docsrs, doc(cfg(feature = "forward")))]
+#[proc_macro_attribute]
+pub fn forwardable(_: TokenStream, item: TokenStream) -> TokenStream {
+    let mut out = feature_off::error("`#[io_forward::forwardable]`", "`forward`", "forward");
+    out.extend(item);
+    out
+}
+
+#[cfg(not(feature = "forward"))]
+#[doc = include_str!("docs/forward.md")]
+#[doc = ""]
+#[doc = "Needs the cargo feature `forward` (see [the table of features](crate#features))."]
+#[cfg_attr(docsrs, doc(cfg(feature = "forward")))]
+#[proc_macro_derive(Forward, attributes(forward, io_forward))]
+pub fn derive_forward(_: TokenStream) -> TokenStream {
+    feature_off::error("`Forward`", "`forward`", "forward")
 }
 
 /// Called by the macro that `#[forwardable]` writes for a trait, with the

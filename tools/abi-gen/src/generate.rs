@@ -126,8 +126,8 @@ pub mod abi_gen {
     /// The derives' registration: each derive of a family that has a feature
     /// twice, under `cfg(feature)` the real one and under its negation one
     /// that answers with the error naming the feature; then the `pinned`
-    /// attribute, which comes with any of the features, the same way; then
-    /// the module that writes that error, where some feature is off.
+    /// attribute, which comes with any of the features, the same way. The
+    /// error is src/feature_off.rs's, which src/lib.rs declares.
     fn register(rows: &[[&str; 4]], features: &[[&str; 2]], rust: &mut String) {
         for &[id, name, fn_name, family] in rows {
             let (attributes, feature) = match family_cfg(family, features) {
@@ -201,12 +201,6 @@ pub mod abi_gen {
             pinned_head = pinned_head,
             one_of = one_of(&named),
             first = features[0][1],
-        ));
-        rust.push_str(&format!(
-            "// The error of a family left out, where one is.\n\
-             #[cfg(not(all({all})))]\n\
-             mod feature_off;\n",
-            all = each.join(", "),
         ));
     }
 
