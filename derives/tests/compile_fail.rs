@@ -27,8 +27,9 @@ fn rejected_enums_match_their_snapshots() {
 }
 
 /// A family whose feature is off answers each use of its derives, and of
-/// `pinned` when every async family is off, with one error at the derive's
-/// or attribute's name that names the feature and the dependency line. The
+/// `pinned` when every async family is off (and trait forwarding's macros
+/// when `forward` is), with one error at the derive's or attribute's name
+/// that names the feature and the dependency line. The
 /// snapshot is of the build with no feature on; the other builds check the
 /// messages in `errors_keep_their_message_in_every_edition`.
 #[test]
