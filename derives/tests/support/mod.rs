@@ -13,11 +13,10 @@ use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 
 pub mod snapshot;
-pub use snapshot::{blessing, diff, rustc_minor, BLESS_VAR};
+pub use snapshot::{blessing, diff, par_map, rustc_minor, BLESS_VAR};
 
 /// The snapshots of `dir` (relative to this crate) left without a fixture.
 pub fn orphan_snapshots(dir: &str) -> Vec<String> {
@@ -216,34 +215,6 @@ pub fn compile(file: &Path, expect: Expect) -> Compiled {
 /// rustc's output made comparable across machines and runs.
 pub fn normalize(stderr: &str) -> String {
     snapshot::normalize(stderr, &crate_dir())
-}
-
-/// Maps `f` over `items` on a few threads, keeping the order of `items`;
-/// each fixture is a separate rustc process, so this is mostly waiting.
-pub fn par_map<T: Sync, R: Send>(items: &[T], f: impl Fn(&T) -> R + Sync) -> Vec<R> {
-    let threads = std::thread::available_parallelism()
-        .map_or(4, |n| n.get())
-        .min(items.len().max(1));
-    let next = AtomicUsize::new(0);
-    let results: Mutex<Vec<Option<R>>> = Mutex::new(items.iter().map(|_| None).collect());
-    std::thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::SeqCst);
-                if i >= items.len() {
-                    break;
-                }
-                let r = f(&items[i]);
-                results.lock().unwrap_or_else(|e| e.into_inner())[i] = Some(r);
-            });
-        }
-    });
-    results
-        .into_inner()
-        .unwrap_or_else(|e| e.into_inner())
-        .into_iter()
-        .map(|r| r.expect("a worker thread panicked"))
-        .collect()
 }
 
 /// The `.rs` files of a fixture directory (relative to the crate), sorted.

@@ -217,20 +217,10 @@ fn fixtures(dir: &str) -> Vec<PathBuf> {
 
 /// Each fixture is one rustc process: run them a few at a time.
 fn check_all(files: &[PathBuf], expect: Expect) -> Vec<String> {
-    let threads = std::thread::available_parallelism().map_or(4, |n| n.get());
-    let mut reports = Vec::new();
-    for chunk in files.chunks(threads.max(1)) {
-        std::thread::scope(|scope| {
-            let handles: Vec<_> = chunk
-                .iter()
-                .map(|file| scope.spawn(move || check(file, expect)))
-                .collect();
-            for handle in handles {
-                reports.extend(handle.join().expect("a fixture's check panicked"));
-            }
-        });
-    }
-    reports
+    snapshot::par_map(files, |file| check(file, expect))
+        .into_iter()
+        .flatten()
+        .collect()
 }
 
 /// The fixtures of `dir` that rustc must reject, checked against their
@@ -294,34 +284,23 @@ fn accepted_enums_compile_cleanly_in_every_edition() {
             }
         }
     }
-    let threads = std::thread::available_parallelism().map_or(4, |n| n.get());
-    let mut reports = Vec::new();
-    for chunk in cases.chunks(threads.max(1)) {
-        std::thread::scope(|scope| {
-            let handles: Vec<_> = chunk
-                .iter()
-                .map(|(file, edition)| {
-                    scope.spawn(move || {
-                        let compiled = compile_in(file, Expect::Pass, edition);
-                        let clean = compiled.success
-                            && compiled.stdout.is_empty()
-                            && normalize(&compiled.stderr).is_empty();
-                        (!clean).then(|| {
-                            format!(
-                                "{} in edition {}: expected to compile cleanly:\n{}{}",
-                                file.display(),
-                                edition,
-                                compiled.stdout,
-                                compiled.stderr
-                            )
-                        })
-                    })
-                })
-                .collect();
-            for handle in handles {
-                reports.extend(handle.join().expect("a fixture's check panicked"));
-            }
-        });
-    }
+    let reports: Vec<String> = snapshot::par_map(&cases, |(file, edition)| {
+        let compiled = compile_in(file, Expect::Pass, edition);
+        let clean = compiled.success
+            && compiled.stdout.is_empty()
+            && normalize(&compiled.stderr).is_empty();
+        (!clean).then(|| {
+            format!(
+                "{} in edition {}: expected to compile cleanly:\n{}{}",
+                file.display(),
+                edition,
+                compiled.stdout,
+                compiled.stderr
+            )
+        })
+    })
+    .into_iter()
+    .flatten()
+    .collect();
     assert!(reports.is_empty(), "\n{}", reports.join("\n"));
 }
