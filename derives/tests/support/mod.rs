@@ -16,7 +16,10 @@ use std::process::Command;
 use std::sync::Mutex;
 
 pub mod snapshot;
-pub use snapshot::{blessing, diff, par_map, rustc_minor, BLESS_VAR};
+pub use snapshot::{blessing, diff, rustc_minor, BLESS_VAR};
+// Not every test binary runs fixtures side by side.
+#[allow(unused_imports)]
+pub use snapshot::par_map;
 
 /// The snapshots of `dir` (relative to this crate) left without a fixture.
 pub fn orphan_snapshots(dir: &str) -> Vec<String> {
